@@ -1,0 +1,109 @@
+#include "gfx/arith/constant.h"
+
+#include "gfx/frame/pixel.h"
+#include "gfx/frame/switches.h"
+#include "gfx/gfx.h"
+#include "gfx/simd/vec.h"
+
+namespace gfx::arith {
+namespace {
+
+using namespace gfx::simd;
+
+// The row operations have only a wide path: every pixel of a row, pairs and
+// an odd last one alike, all four bytes. Rows follow one another in order, so
+// with a row step of 0 (or rows that overlap) each row sees the one before.
+template <class Op>
+void rows_of(uint32_t* dst, const uint32_t* src, uint32_t count, int32_t rowStep, int32_t rows,
+             Op op) {
+  if (rows <= 0) return;
+  for (int32_t r = 0; r < rows; ++r) {
+    map_span(dst, src, count, op);
+    dst += rowStep;
+    src += rowStep;
+  }
+  frame::release_unless_locked();
+}
+
+}  // namespace
+
+void add_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count, int32_t rowStep,
+               int32_t rows) {
+  rows_of(dst, src, count, rowStep, rows, [color](auto p) {
+    return adds_u8(p, decltype(p)::splat(color));
+  });
+}
+
+void sub_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count, int32_t rowStep,
+               int32_t rows) {
+  rows_of(dst, src, count, rowStep, rows, [color](auto p) {
+    return subs_u8(p, decltype(p)::splat(color));
+  });
+}
+
+void adds_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling, uint32_t count,
+                int32_t rowStep, int32_t rows) {
+  // (p + boost) - lift, both saturating, equals min(p + c, ceiling) in bytes
+  // 0 to 2 and min(p + c, 255) in byte 3, where lift is 0 and boost is c3.
+  const uint32_t lift = bytewise(0x00FFFFFFu, ceiling, sat_sub);
+  const uint32_t boost = bytewise(color, lift, sat_add);
+  rows_of(dst, src, count, rowStep, rows, [boost, lift](auto p) {
+    using V = decltype(p);
+    return subs_u8(adds_u8(p, V::splat(boost)), V::splat(lift));
+  });
+}
+
+void fill(uint32_t* dst, uint32_t color, int32_t count) {
+  if (count <= 0) return;
+  if (!frame::mmx_on()) {
+    for (int32_t i = 0; i < count; ++i) dst[i] = color;
+    return;
+  }
+  walk(Wide{}, static_cast<size_t>(count), [&](auto lane, size_t i) {
+    decltype(lane)::splat(color).store(dst + i);
+  });
+  frame::release_mmx_state();
+}
+
+void pset(uint32_t* pixel, uint32_t color, int32_t mode) {
+  if (mode == GFXMODE_FILL) {
+    *pixel = color;
+    return;
+  }
+  if (mode != GFXMODE_ADD && mode != GFXMODE_SUB) return;
+  if (frame::mmx_on()) {
+    // Wide: all four bytes.
+    const Px p = Px::load(pixel), c = Px::splat(color);
+    (mode == GFXMODE_ADD ? adds_u8(p, c) : subs_u8(p, c)).store(pixel);
+    frame::release_unless_locked();
+  } else {
+    *pixel = mode == GFXMODE_ADD ? add_rgb(*pixel, color) : sub_rgb(*pixel, color);
+  }
+}
+
+}  // namespace gfx::arith
+
+using namespace gfx::arith;
+
+extern "C" {
+
+GFX_API void GFXAddValue(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count,
+                         int32_t rowStep, int32_t rows) {
+  add_value(dst, src, color, count, rowStep, rows);
+}
+
+GFX_API void GFXAddsValue(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling,
+                          uint32_t count, int32_t rowStep, int32_t rows) {
+  adds_value(dst, src, color, ceiling, count, rowStep, rows);
+}
+
+GFX_API void GFXSubValue(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count,
+                         int32_t rowStep, int32_t rows) {
+  sub_value(dst, src, color, count, rowStep, rows);
+}
+
+GFX_API void GFXFill(uint32_t* dst, uint32_t color, int32_t count) { fill(dst, color, count); }
+
+GFX_API void GFXPset(uint32_t* pixel, uint32_t color, int32_t mode) { pset(pixel, color, mode); }
+
+}  // extern "C"

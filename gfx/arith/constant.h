@@ -1,0 +1,17 @@
+// Constant-colour spans and pixels, as the primitives call them.
+#pragma once
+
+#include <cstdint>
+
+namespace gfx::arith {
+
+void add_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count, int32_t rowStep,
+               int32_t rows);
+void adds_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling, uint32_t count,
+                int32_t rowStep, int32_t rows);
+void sub_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count, int32_t rowStep,
+               int32_t rows);
+void fill(uint32_t* dst, uint32_t color, int32_t count);
+void pset(uint32_t* pixel, uint32_t color, int32_t mode);
+
+}  // namespace gfx::arith

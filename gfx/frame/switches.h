@@ -1,0 +1,37 @@
+// The three process-wide switches and the MMX-state release.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace gfx::frame {
+
+// One byte each, 0 at load. Relaxed atomics compile to the same single byte
+// load and store as a plain byte, without a data race between threads.
+extern std::atomic<uint8_t> mmxEnabled;
+extern std::atomic<uint8_t> sseEnabled;
+extern std::atomic<uint8_t> emmsLocked;
+
+inline bool mmx_on() { return mmxEnabled.load(std::memory_order_relaxed) != 0; }
+inline bool sse_on() { return sseEnabled.load(std::memory_order_relaxed) != 0; }
+inline bool locked() { return emmsLocked.load(std::memory_order_relaxed) != 0; }
+
+// The kernels never use the MMX registers, but a host that did before the
+// call sees the state released exactly where an export promises it: the
+// release is a real EMMS.
+inline void release_mmx_state() {
+#if defined(__i386__) || defined(__x86_64__)
+  __asm__ __volatile__("emms");
+#endif
+}
+
+// For exports whose release honours the lock.
+inline void release_unless_locked() {
+  if (!locked()) release_mmx_state();
+}
+
+// The internal form of GFXLockEMMS, for the primitives that bracket a run of
+// single-pixel calls with it.
+void lock_emms(int32_t lock);
+
+}  // namespace gfx::frame

@@ -1,0 +1,225 @@
+/*
+ * gfx: a small software raster library for 32-bit pixel buffers.
+ *
+ * Every function works in place on buffers the caller owns. A pixel is four
+ * bytes in memory order; bytes 0 to 2 are colour channels, byte 3 is the
+ * fourth byte. A colour value is a 32-bit integer whose byte k meets pixel
+ * byte k (the pixel read as a little-endian integer).
+ *
+ * Most operations have a plain path and a wide path, chosen by the switches
+ * GFXEnableMMX and GFXEnableSSE. Where the two give different results (which
+ * pixels of a span they reach, what they do with byte 3) both results are
+ * part of the interface and are documented at each function. No function
+ * validates its arguments or clips: sizes, counts and coordinates are the
+ * caller's promise.
+ *
+ * The header is valid C99 and C++.
+ */
+#ifndef GFX_GFX_H
+#define GFX_GFX_H
+
+#include <stdint.h>
+
+#if defined(GFX_BUILDING_LIBRARY) && defined(__GNUC__)
+#define GFX_API __attribute__((visibility("default")))
+#else
+#define GFX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Records ---------------------------------------------------------- */
+
+/*
+ * A pixel buffer with its drawing state. On 32-bit x86 the byte offsets are
+ * fixed: pixels 0, width 4, height 8, color 28, mode 32, color2 44, alpha 48,
+ * pitch 52 (56 bytes in all). On 64-bit targets the pointer widens and the
+ * other fields keep their order with natural alignment. The reserved words
+ * are never read; a host may keep anything there.
+ */
+typedef struct GFXSurface {
+  uint32_t *pixels; /* first pixel of memory row 0 */
+  int32_t width;    /* pixels per row; also the row step, except for GFXDrawLine */
+  int32_t height;   /* rows */
+  uint32_t reserved0[4];
+  uint32_t color;   /* drawing colour */
+  int32_t mode;     /* draw mode code, GFXMODE_* */
+  uint32_t reserved1[2];
+  uint32_t color2;  /* ceiling of GFXMODE_ADDS */
+  int32_t alpha;    /* opacity of GFXDrawLineBlend, 0 to 255 */
+  int32_t pitch;    /* bytes from one row to the next, GFXDrawLine only */
+} GFXSurface;
+
+typedef struct GFXPoint {
+  int32_t x;
+  int32_t y;
+} GFXPoint;
+
+typedef struct GFXSize {
+  int32_t width;
+  int32_t height;
+} GFXSize;
+
+/* Inclusive bounds: right - left + 1 columns, bottom - top + 1 rows. */
+typedef struct GFXRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+} GFXRect;
+
+/* One glyph of a bitmap font: its first strip column and its width. */
+typedef struct GFXGlyph {
+  uint16_t offset;
+  uint16_t width;
+} GFXGlyph;
+
+/*
+ * A bitmap font: every glyph lives in one bit strip of `height` rows of
+ * `stripWidth` bits, rows packed back to back, bit 0 of each word first.
+ * The character at index k of `charMap` is drawn with glyph k.
+ * On 32-bit x86: bits 0, stripWidth 4, height 8, glyphs 12, charMap 16,
+ * spacing 20 (24 bytes in all).
+ */
+typedef struct GFXFont {
+  const uint32_t *bits;
+  int32_t stripWidth;
+  int32_t height;
+  const GFXGlyph *glyphs;
+  const char *charMap;
+  int32_t spacing;
+} GFXFont;
+
+/* Draw mode codes. */
+#define GFXMODE_FILL 0 /* the pixel becomes the colour */
+#define GFXMODE_ADD 1  /* the colour is added with saturation */
+#define GFXMODE_SUB 2  /* the colour is subtracted with saturation */
+#define GFXMODE_ADDS 3 /* add, then hold each channel at or below color2 */
+
+/* A host window: an X11 window id on Linux. Pointer-sized. */
+typedef uintptr_t GFXWindow;
+
+/* ---- Switches and the MMX state ---------------------------------------
+ *
+ * Only the low 8 bits of each argument count; a switch is set when they are
+ * not 0. Wide paths leave the processor's MMX state (shared with the x87
+ * registers) released or in use exactly as each function documents; with
+ * the lock set, the functions that honour it leave the state in use.
+ * Clearing a set lock while the MMX switch is set releases the state once.
+ */
+GFX_API void GFXEnableMMX(int32_t enable);
+GFX_API void GFXEnableSSE(int32_t enable);
+GFX_API void GFXLockEMMS(int32_t lock);
+
+/* ---- Aligned blocks ---------------------------------------------------- */
+
+/* A zero-filled block whose address is a multiple of 16, or 0. */
+GFX_API void *GFXAlloc(int32_t size);
+/* 1 when `address` was handed out by GFXAlloc and is now freed, else 0. */
+GFX_API int32_t GFXFree(void *address);
+
+/* ---- Constant-colour spans and pixels ----------------------------------
+ *
+ * The row operations work on `rows` rows of `count` pixels; row r of each
+ * buffer starts r * rowStep pixels after it (rowStep may be 0 or negative).
+ * `src` may equal `dst`. They always take their wide path: all four bytes
+ * are combined, and the MMX state is released unless locked. rows <= 0 does
+ * nothing at all.
+ */
+GFX_API void GFXAddValue(uint32_t *dst, const uint32_t *src, uint32_t color, uint32_t count,
+                         int32_t rowStep, int32_t rows);
+/* Bytes 0-2: min(p + c, ceiling); byte 3: min(p + c, 255). */
+GFX_API void GFXAddsValue(uint32_t *dst, const uint32_t *src, uint32_t color, uint32_t ceiling,
+                          uint32_t count, int32_t rowStep, int32_t rows);
+GFX_API void GFXSubValue(uint32_t *dst, const uint32_t *src, uint32_t color, uint32_t count,
+                         int32_t rowStep, int32_t rows);
+/* Pixels 0 to count - 1 take the colour. The wide path releases the MMX state. */
+GFX_API void GFXFill(uint32_t *dst, uint32_t color, int32_t count);
+/* One pixel in GFXMODE_FILL, _ADD or _SUB; the plain add and subtract keep byte 3. */
+GFX_API void GFXPset(uint32_t *pixel, uint32_t color, int32_t mode);
+
+/* ---- Buffer-to-buffer arithmetic --------------------------------------- */
+
+GFX_API void GFXAddBMP(uint32_t *dst, const uint32_t *src, int32_t count);
+GFX_API void GFXSubBMP(uint32_t *dst, const uint32_t *src, int32_t count);
+GFX_API void GFXXSubBMP(uint32_t *dst, const uint32_t *src, int32_t count);
+GFX_API void GFXAddBMPScaling(uint32_t *dst, const uint32_t *src, uint32_t factor, int32_t count);
+GFX_API void GFXBlacken(uint32_t *dst, const uint32_t *src, uint32_t factor, int32_t count);
+GFX_API void GFXWhiten(uint32_t *dst, const uint32_t *src, uint32_t factor, int32_t count);
+GFX_API void GFXOverlay(uint32_t *dst, const uint32_t *src, int32_t count);
+
+/* ---- Weighted blend ---------------------------------------------------- */
+
+GFX_API void GFXBlendBMP(uint32_t *dst, const uint32_t *srcA, const uint32_t *srcB,
+                         uint32_t weightA, uint32_t weightB, int32_t count);
+
+/* ---- Filters ----------------------------------------------------------- */
+
+GFX_API void GFXMonotone(uint32_t *pixels, uint32_t level, int32_t count);
+GFX_API void GFXBlur(uint32_t *dst, const uint32_t *src, int32_t width, int32_t height);
+GFX_API void GFXAddNoise(uint32_t *dst, const uint32_t *src, int32_t amplitude, int32_t width,
+                         int32_t height);
+GFX_API void GFXSubNoise(uint32_t *dst, const uint32_t *src, int32_t amplitude, int32_t width,
+                         int32_t height);
+GFX_API void GFXAddSliceNoise(uint32_t *pixels, int32_t amplitude, int32_t width,
+                              int32_t height);
+
+/* ---- Block copies and conversions -------------------------------------- */
+
+GFX_API void GFXSIMDBlit(uint32_t *dst, const uint32_t *src, int32_t count);
+/* Strides are signed byte distances between rows. */
+GFX_API void GFXSIMDBlit2(void *dst, const void *src, int32_t width, int32_t height,
+                          int32_t dstStride, int32_t srcStride);
+GFX_API void GFXSIMDBlitTable(uint32_t *dst, const uint32_t *src, const uint32_t *table,
+                              int32_t count);
+GFX_API void GFXDisplace(uint32_t *dst, const void *base, const int32_t *offsets, int32_t columns,
+                         int32_t rows, int32_t dstStride);
+GFX_API void GFXRGB24(uint8_t *dst, const uint32_t *src, uint32_t reserved, int32_t count,
+                      int32_t rows);
+GFX_API uint32_t GFXDecodeRGB(uint32_t value);
+
+/* ---- One-bit masks, glyphs and strings ---------------------------------- */
+
+GFX_API void GFXPutMonoBMP(uint32_t *pixels, const GFXSize *targetSize, const uint32_t *maskBits,
+                           const GFXSize *maskSize, const GFXPoint *position, uint32_t color);
+GFX_API void GFXAddMonoBMP(uint32_t *pixels, const GFXSize *targetSize, const uint32_t *maskBits,
+                           const GFXSize *maskSize, const GFXPoint *position, uint32_t color);
+GFX_API void GFXSubMonoBMP(uint32_t *pixels, const GFXSize *targetSize, const uint32_t *maskBits,
+                           const GFXSize *maskSize, const GFXPoint *position, uint32_t color);
+GFX_API void GFXPutMonoFontChr(uint32_t *pixels, const GFXSize *targetSize, const GFXFont *font,
+                               int32_t glyphIndex, const GFXPoint *position, uint32_t color);
+GFX_API void GFXAddMonoFontChr(uint32_t *pixels, const GFXSize *targetSize, const GFXFont *font,
+                               int32_t glyphIndex, const GFXPoint *position, uint32_t color);
+GFX_API void GFXSubMonoFontChr(uint32_t *pixels, const GFXSize *targetSize, const GFXFont *font,
+                               int32_t glyphIndex, const GFXPoint *position, uint32_t color);
+GFX_API void GFXDrawString(uint32_t *pixels, const GFXSize *targetSize, const GFXFont *font,
+                           const char *text, const GFXPoint *position, uint32_t color,
+                           int32_t drawType);
+
+/* ---- Primitives ----------------------------------------------------------
+ *
+ * Rectangles and axis lines count rows from the bottom: y = 0 is the last
+ * memory row (height - 1), the layout of a bottom-up bitmap.
+ */
+GFX_API void GFXFillRect(const GFXSurface *surface, const GFXRect *rect);
+/* Draws row `bottom` from `left` to `right`; `top` is not read. */
+GFX_API void GFXDrawHorizontalLine(const GFXSurface *surface, const GFXRect *rect);
+/* Draws column `left` from `bottom` to `top`; `right` is not read. */
+GFX_API void GFXDrawVerticalLine(const GFXSurface *surface, const GFXRect *rect);
+GFX_API int32_t GFXDrawLine(const GFXSurface *surface, const GFXPoint *from, const GFXPoint *to);
+GFX_API int32_t GFXDrawAALine(const GFXSurface *surface, const GFXPoint *from, const GFXPoint *to);
+GFX_API int32_t GFXDrawLineBlend(const GFXSurface *surface, const GFXPoint *from,
+                                 const GFXPoint *to);
+
+/* ---- Windows ------------------------------------------------------------- */
+
+/* 256 makes the window opaque again; any other value sets opacity (low 8 bits). */
+GFX_API void GFXSetLayerAlpha(GFXWindow window, int32_t opacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GFX_GFX_H */

@@ -1,0 +1,100 @@
+// Rectangles and axis-aligned lines. Rows count from the bottom: y = 0 is the
+// last memory row. All pixel work goes through the constant-colour spans, so
+// each mode's per-byte result, and its MMX-state release, is theirs.
+#include "gfx/arith/constant.h"
+#include "gfx/frame/pixel.h"
+#include "gfx/frame/switches.h"
+#include "gfx/gfx.h"
+
+namespace gfx::prims {
+namespace {
+
+// Column `left` on the memory row of y = `bottom`.
+uint32_t* corner(const GFXSurface& s, const GFXRect& r) {
+  return pixel_at(s.pixels, sub32(sub32(s.height, 1), r.bottom), s.width, r.left);
+}
+
+// Pixels in the column range; an empty range is an empty span, never a huge
+// unsigned count.
+uint32_t span_width(const GFXRect& r) {
+  const int32_t n = add32(sub32(r.right, r.left), 1);
+  return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
+int32_t row_count(const GFXRect& r) { return add32(sub32(r.bottom, r.top), 1); }
+
+}  // namespace
+
+void fill_rect(const GFXSurface& s, const GFXRect& r) {
+  uint32_t* p = corner(s, r);
+  const uint32_t n = span_width(r);
+  const int32_t k = row_count(r);
+  if (k <= 0) return;
+  switch (s.mode) {
+    case GFXMODE_ADD:
+      arith::add_value(p, p, s.color, n, s.width, k);
+      break;
+    case GFXMODE_ADDS:
+      arith::adds_value(p, p, s.color, s.color2, n, s.width, k);
+      break;
+    case GFXMODE_SUB:
+      arith::sub_value(p, p, s.color, n, s.width, k);
+      break;
+    case GFXMODE_FILL:
+      // The row of `bottom` first, then upward in memory.
+      for (int32_t row = 0; row < k; ++row, p += s.width)
+        arith::fill(p, s.color, static_cast<int32_t>(n));
+      break;
+    default:
+      break;
+  }
+}
+
+void draw_horizontal_line(const GFXSurface& s, const GFXRect& r) {
+  uint32_t* p = corner(s, r);
+  const uint32_t n = span_width(r);
+  switch (s.mode) {
+    case GFXMODE_FILL:
+      arith::fill(p, s.color, static_cast<int32_t>(n));
+      break;
+    case GFXMODE_ADD:
+      arith::add_value(p, p, s.color, n, 0, 1);
+      break;
+    case GFXMODE_SUB:
+      arith::sub_value(p, p, s.color, n, 0, 1);
+      break;
+    default:
+      break;
+  }
+}
+
+void draw_vertical_line(const GFXSurface& s, const GFXRect& r) {
+  uint32_t* p = corner(s, r);
+  const int32_t k = row_count(r);
+  // Hold the lock over the single pixels so that the line ends with one
+  // release instead of one per pixel; a lock the caller set stays theirs.
+  const bool was_locked = frame::locked();
+  if (!was_locked) frame::lock_emms(1);
+  for (int32_t i = 0; i < k; ++i, p += s.width) arith::pset(p, s.color, s.mode);
+  if (!was_locked) frame::lock_emms(0);
+}
+
+}  // namespace gfx::prims
+
+using namespace gfx::prims;
+
+extern "C" {
+
+GFX_API void GFXFillRect(const GFXSurface* surface, const GFXRect* rect) {
+  fill_rect(*surface, *rect);
+}
+
+GFX_API void GFXDrawHorizontalLine(const GFXSurface* surface, const GFXRect* rect) {
+  draw_horizontal_line(*surface, *rect);
+}
+
+GFX_API void GFXDrawVerticalLine(const GFXSurface* surface, const GFXRect* rect) {
+  draw_vertical_line(*surface, *rect);
+}
+
+}  // extern "C"

@@ -1,0 +1,124 @@
+// The one place that knows the instruction set. Kernels are written once
+// over the lane types below and the walk() driver; the build picks the
+// widest lanes with GFX_ISA_AVX2 or GFX_ISA_SSE2, and with neither it falls
+// back to pixels in general registers. Every lane type gives the same result
+// per pixel, so a kernel's result never depends on the register width.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "gfx/frame/pixel.h"
+
+#if defined(GFX_ISA_AVX2)
+#include <immintrin.h>
+#elif defined(GFX_ISA_SSE2)
+#include <emmintrin.h>
+#endif
+
+namespace gfx::simd {
+
+// One pixel (uint32_t) or a pair (uint64_t) in a general register.
+template <class T>
+struct Swar {
+  T v;
+  static constexpr size_t kPixels = sizeof(T) / 4;
+  static Swar load(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return {v};
+  }
+  static Swar splat(uint32_t c) {
+    T v = c;
+    if constexpr (sizeof(T) == 8) v |= static_cast<T>(c) << 32;
+    return {v};
+  }
+  void store(void* p) const { std::memcpy(p, &v, sizeof v); }
+};
+using Px = Swar<uint32_t>;
+using Pair = Swar<uint64_t>;
+
+template <class T>
+inline Swar<T> adds_u8(Swar<T> a, Swar<T> b) {
+  return {bytewise(a.v, b.v, sat_add)};
+}
+template <class T>
+inline Swar<T> subs_u8(Swar<T> a, Swar<T> b) {
+  return {bytewise(a.v, b.v, sat_sub)};
+}
+
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+struct V128 {
+  __m128i v;
+  static constexpr size_t kPixels = 4;
+  static V128 load(const void* p) { return {_mm_loadu_si128(static_cast<const __m128i*>(p))}; }
+  static V128 splat(uint32_t c) { return {_mm_set1_epi32(static_cast<int>(c))}; }
+  void store(void* p) const { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+};
+inline V128 adds_u8(V128 a, V128 b) { return {_mm_adds_epu8(a.v, b.v)}; }
+inline V128 subs_u8(V128 a, V128 b) { return {_mm_subs_epu8(a.v, b.v)}; }
+#endif
+
+#if defined(GFX_ISA_AVX2)
+struct V256 {
+  __m256i v;
+  static constexpr size_t kPixels = 8;
+  static V256 load(const void* p) { return {_mm256_loadu_si256(static_cast<const __m256i*>(p))}; }
+  static V256 splat(uint32_t c) { return {_mm256_set1_epi32(static_cast<int>(c))}; }
+  void store(void* p) const { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+};
+inline V256 adds_u8(V256 a, V256 b) { return {_mm256_adds_epu8(a.v, b.v)}; }
+inline V256 subs_u8(V256 a, V256 b) { return {_mm256_subs_epu8(a.v, b.v)}; }
+#endif
+
+// A list of lane types, widest first.
+template <class... Vs>
+struct Lanes {};
+
+#if defined(GFX_ISA_AVX2)
+using Wide = Lanes<V256, V128, Px>;
+#elif defined(GFX_ISA_SSE2)
+using Wide = Lanes<V128, Px>;
+#else
+using Wide = Lanes<Px>;
+#endif
+// Two pixels at a time, then one: the order in which the interface defines
+// pair-wise work.
+using PairThenPixel = Lanes<Pair, Px>;
+
+// Bytes that the widest lane reads before it writes.
+template <class V, class... Vs>
+constexpr size_t widest_bytes(Lanes<V, Vs...>) {
+  return V::kPixels * 4;
+}
+inline constexpr size_t kWideBytes = widest_bytes(Wide{});
+// A destination this close ahead of its source sees a lane of either width
+// (the widest, or a single pixel) read bytes that the pair-wise order writes
+// first.
+inline constexpr size_t kHazardBytes = kWideBytes > 8 ? kWideBytes : 8;
+
+// Visits pixels [0, n): body(V{}, i) handles pixels i to i + V::kPixels - 1,
+// with the widest lane type that still fits, in increasing order.
+template <class V, class... Vs, class Body>
+inline void walk(Lanes<V, Vs...>, size_t n, Body&& body, size_t i = 0) {
+  for (; n - i >= V::kPixels; i += V::kPixels) body(V{}, i);
+  if constexpr (sizeof...(Vs) > 0) walk(Lanes<Vs...>{}, n, body, i);
+}
+
+// Applies op to n pixels of src into dst, op written once for every lane type.
+// A destination just ahead of its source takes the pair-wise order exactly.
+template <class Op>
+inline void map_span(uint32_t* dst, const uint32_t* src, size_t n, Op op) {
+  auto body = [&](auto lane, size_t i) {
+    using V = decltype(lane);
+    op(V::load(src + i)).store(dst + i);
+  };
+  const auto ahead = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
+  if (ahead != 0 && ahead < kHazardBytes)
+    walk(PairThenPixel{}, n, body);
+  else
+    walk(Wide{}, n, body);
+}
+
+}  // namespace gfx::simd

@@ -1,0 +1,49 @@
+// A plain reference model of the library, written from the documented
+// per-byte formulas: one byte, one pixel at a time, no vector code. Memory is
+// a flat arena of pixels and every pointer is an index into it, so aliasing
+// and overlap behave as they do in real memory.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/gfx.h"
+
+namespace model {
+
+using Pixels = std::vector<uint32_t>;
+using Index = long long;
+
+uint32_t byte(uint32_t v, int k);
+uint32_t with_byte(uint32_t v, int k, uint32_t b);
+
+// Saturating byte arithmetic over bytes [0, bytes) of p; the rest of p is kept.
+uint32_t add(uint32_t p, uint32_t c, int bytes = 4);
+uint32_t sub(uint32_t p, uint32_t c, int bytes = 4);
+// The capped add: bytes 0-2 min(p + c, ceiling), byte 3 min(p + c, 255).
+uint32_t add_capped(uint32_t p, uint32_t c, uint32_t ceiling);
+
+enum class RowOp { Add, Sub, Adds };
+
+// `rows` rows of `count` pixels, row r at dst + r * rowStep and src + r *
+// rowStep; pairs are read whole before they are written, then an odd last
+// pixel alone.
+void row_op(Pixels& mem, Index dst, Index src, RowOp op, uint32_t color, uint32_t ceiling,
+            uint32_t count, int32_t rowStep, int32_t rows);
+void fill(Pixels& mem, Index dst, uint32_t color, int32_t count);
+void pset(uint32_t& pixel, uint32_t color, int32_t mode, bool mmx);
+
+// Surface primitives on a surface whose pixels start at `base`, with the
+// surface's width, height, colour, mode and ceiling.
+struct Surface {
+  Index base;
+  int32_t width, height;
+  uint32_t color;
+  int32_t mode;
+  uint32_t color2;
+};
+void fill_rect(Pixels& mem, const Surface& s, const GFXRect& r);
+void horizontal_line(Pixels& mem, const Surface& s, const GFXRect& r);
+void vertical_line(Pixels& mem, const Surface& s, const GFXRect& r, bool mmx);
+
+}  // namespace model
