@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds and tests every configuration: the default (SSE2), 32-bit x86,
+# AVX2 (when this processor has it), the portable fallback, and the default
+# under AddressSanitizer with UndefinedBehaviorSanitizer.
+# Usage: scripts/test.sh [configuration...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+mkdir -p build
+jobs=$(nproc)
+configs=("$@")
+if [ ${#configs[@]} -eq 0 ]; then
+  configs=(default m32 portable sanitize)
+  grep -qw avx2 /proc/cpuinfo && configs+=(avx2)
+fi
+
+flags_for() {
+  case "$1" in
+    default)  echo "" ;;
+    m32)      echo "-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
+    avx2)     echo "-DGFX_ISA=AVX2 -DGFX_BUILD_EXAMPLES=OFF" ;;
+    portable) echo "-DGFX_ISA=PORTABLE -DGFX_BUILD_EXAMPLES=OFF" ;;
+    sanitize) echo "-DGFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
+    *) echo "unknown configuration $1" >&2; return 1 ;;
+  esac
+}
+
+passed=0 failed=0 bad=()
+for c in "${configs[@]}"; do
+  dir="build/$c"
+  echo "=== $c ==="
+  # shellcheck disable=SC2046
+  cmake -S . -B "$dir" -DGFX_WERROR=ON $(flags_for "$c") >"$dir.configure.log" 2>&1 \
+    || { mkdir -p build; cat "$dir.configure.log"; exit 1; }
+  cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; exit 1; }
+  log="$dir.ctest.log"
+  if (cd "$dir" && ctest -j "$jobs" --output-on-failure) >"$log" 2>&1; then :; else bad+=("$c"); fi
+  tail -n 3 "$log" | sed '/^$/d'
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+  nfail=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)
+  total=${total:-0} nfail=${nfail:-0}
+  passed=$((passed + total - nfail)) failed=$((failed + nfail))
+done
+
+if [ ${#bad[@]} -gt 0 ]; then
+  for c in "${bad[@]}"; do echo "--- failures in $c ---"; grep -E "Failed|\*\*\*" "build/$c.ctest.log" || true; done
+fi
+echo "all configurations: ${configs[*]}"
+echo "$passed passed, $failed failed"
+[ ${#bad[@]} -eq 0 ]
