@@ -26,14 +26,29 @@ flags_for() {
   esac
 }
 
+build_one() {
+  local c=$1 dir="build/$1"
+  # shellcheck disable=SC2046
+  cmake -S . -B "$dir" -DGFX_WERROR=ON $(flags_for "$c") >"$dir.configure.log" 2>&1 \
+    || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; return 1; }
+}
+
+# The configurations build side by side (GoogleTest's one large source file
+# would otherwise serialise them), then test one after the other.
+pids=()
+for c in "${configs[@]}"; do
+  build_one "$c" &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || { echo "build of ${configs[$i]} failed"; exit 1; }
+done
+
 passed=0 failed=0 bad=()
 for c in "${configs[@]}"; do
   dir="build/$c"
   echo "=== $c ==="
-  # shellcheck disable=SC2046
-  cmake -S . -B "$dir" -DGFX_WERROR=ON $(flags_for "$c") >"$dir.configure.log" 2>&1 \
-    || { mkdir -p build; cat "$dir.configure.log"; exit 1; }
-  cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; exit 1; }
   log="$dir.ctest.log"
   if (cd "$dir" && ctest -j "$jobs" --output-on-failure) >"$log" 2>&1; then :; else bad+=("$c"); fi
   tail -n 3 "$log" | sed '/^$/d'
