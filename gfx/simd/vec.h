@@ -102,6 +102,15 @@ inline constexpr size_t kHazardBytes = kWideBytes > 8 ? kWideBytes : 8;
 // with the widest lane type that still fits, in increasing order.
 template <class V, class... Vs, class Body>
 inline void walk(Lanes<V, Vs...>, size_t n, Body&& body, size_t i = 0) {
+  if constexpr (sizeof...(Vs) > 0) {
+    // Four lanes a step on long runs, so the loop overhead stays small.
+    for (; n - i >= 4 * V::kPixels; i += 4 * V::kPixels) {
+      body(V{}, i);
+      body(V{}, i + V::kPixels);
+      body(V{}, i + 2 * V::kPixels);
+      body(V{}, i + 3 * V::kPixels);
+    }
+  }
   for (; n - i >= V::kPixels; i += V::kPixels) body(V{}, i);
   if constexpr (sizeof...(Vs) > 0) walk(Lanes<Vs...>{}, n, body, i);
 }

@@ -1,0 +1,69 @@
+// Constant-colour spans: gfx against std::fill_n (what memset does for a
+// 32-bit pattern) and pixman's fill and saturating ADD of a solid colour.
+#include <gfx/gfx.h>
+#include <pixman.h>
+
+#include <algorithm>
+
+#include "bench.h"
+
+using namespace gfxbench;
+
+static void Fill_gfx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  GFXEnableMMX(1);
+  for (auto _ : state) {
+    GFXFill(px.data(), 0x11223344, int32_t(px.size()));
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_gfx)->Apply(sizes);
+
+static void Fill_stdfill(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  for (auto _ : state) {
+    std::fill_n(px.data(), px.size(), 0x11223344u);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_stdfill)->Apply(sizes);
+
+static void Fill_pixman(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  // One row per 1024 pixels, as pixman fills rectangles.
+  const int w = 1024, h = int(px.size() / 1024);
+  for (auto _ : state) {
+    pixman_fill(px.data(), w, 32, 0, 0, w, h, 0x11223344);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_pixman)->Apply(sizes);
+
+static void AddValue_gfx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  for (auto _ : state) {
+    GFXAddValue(px.data(), px.data(), 0x01010101, 1024, 1024, int32_t(px.size() / 1024));
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(AddValue_gfx)->Apply(sizes);
+
+static void AddValue_pixman(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  const int w = 1024, h = int(px.size() / 1024);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, px.data(), w * 4);
+  pixman_color_t c{0x0101, 0x0101, 0x0101, 0x0101};
+  pixman_image_t* solid = pixman_image_create_solid_fill(&c);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_ADD, solid, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(solid);
+  pixman_image_unref(dst);
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(AddValue_pixman)->Apply(sizes);
