@@ -41,7 +41,9 @@ const PolicyCase kCases[] = {
     {"add value, no rows", {true, false}, [] { GFXAddValue(px, px, 1, 3, 0, 0); }, false},
     {"capped add", {false, false}, [] { GFXAddsValue(px, px, 1, 2, 3, 0, 2); }, true},
     {"capped add, locked", {false, true}, [] { GFXAddsValue(px, px, 1, 2, 3, 0, 2); }, false},
-    {"capped add, negative rows", {false, false}, [] { GFXAddsValue(px, px, 1, 2, 3, 0, -1); },
+    {"capped add, negative rows",
+     {false, false},
+     [] { GFXAddsValue(px, px, 1, 2, 3, 0, -1); },
      false},
     {"sub value", {true, false}, [] { GFXSubValue(px, px, 1, 3, 4, 2); }, true},
     {"sub value, locked", {false, true}, [] { GFXSubValue(px, px, 1, 3, 4, 2); }, false},
@@ -65,33 +67,111 @@ const PolicyCase kCases[] = {
     {"clear a clear lock", {true, false}, [] { GFXLockEMMS(0); }, false},
     {"lock with 256 is a clear", {true, true}, [] { GFXLockEMMS(256); }, true},
     // Rectangles and lines: as the span operation they run.
-    {"fill rect", {true, true}, [] { auto s = surf(GFXMODE_FILL); GFXFillRect(&s, &kRect); }, true},
-    {"fill rect, plain", {false, false}, [] { auto s = surf(GFXMODE_FILL); GFXFillRect(&s, &kRect); },
-     false},
-    {"add rect", {false, false}, [] { auto s = surf(GFXMODE_ADD); GFXFillRect(&s, &kRect); }, true},
-    {"add rect, locked", {true, true}, [] { auto s = surf(GFXMODE_ADD); GFXFillRect(&s, &kRect); },
-     false},
-    {"capped rect", {false, false}, [] { auto s = surf(GFXMODE_ADDS); GFXFillRect(&s, &kRect); },
+    {"fill rect",
+     {true, true},
+     [] {
+       auto s = surf(GFXMODE_FILL);
+       GFXFillRect(&s, &kRect);
+     },
      true},
-    {"rect without rows", {false, false},
-     [] { auto s = surf(GFXMODE_ADD); GFXFillRect(&s, &kNoRows); }, false},
-    {"rect, unknown mode", {true, false}, [] { auto s = surf(5); GFXFillRect(&s, &kRect); }, false},
-    {"horizontal fill", {true, true},
-     [] { auto s = surf(GFXMODE_FILL); GFXDrawHorizontalLine(&s, &kRect); }, true},
-    {"horizontal sub, locked", {true, true},
-     [] { auto s = surf(GFXMODE_SUB); GFXDrawHorizontalLine(&s, &kRect); }, false},
-    {"horizontal sub", {false, false},
-     [] { auto s = surf(GFXMODE_SUB); GFXDrawHorizontalLine(&s, &kRect); }, true},
-    {"horizontal capped add", {true, false},
-     [] { auto s = surf(GFXMODE_ADDS); GFXDrawHorizontalLine(&s, &kRect); }, false},
-    {"vertical line", {true, false},
-     [] { auto s = surf(GFXMODE_ADD); GFXDrawVerticalLine(&s, &kRect); }, true},
-    {"vertical line, no pixels", {true, false},
-     [] { auto s = surf(GFXMODE_ADD); GFXDrawVerticalLine(&s, &kNoRows); }, true},
-    {"vertical line, plain", {false, false},
-     [] { auto s = surf(GFXMODE_ADD); GFXDrawVerticalLine(&s, &kRect); }, false},
-    {"vertical line, locked", {true, true},
-     [] { auto s = surf(GFXMODE_ADD); GFXDrawVerticalLine(&s, &kRect); }, false},
+    {"fill rect, plain",
+     {false, false},
+     [] {
+       auto s = surf(GFXMODE_FILL);
+       GFXFillRect(&s, &kRect);
+     },
+     false},
+    {"add rect",
+     {false, false},
+     [] {
+       auto s = surf(GFXMODE_ADD);
+       GFXFillRect(&s, &kRect);
+     },
+     true},
+    {"add rect, locked",
+     {true, true},
+     [] {
+       auto s = surf(GFXMODE_ADD);
+       GFXFillRect(&s, &kRect);
+     },
+     false},
+    {"capped rect",
+     {false, false},
+     [] {
+       auto s = surf(GFXMODE_ADDS);
+       GFXFillRect(&s, &kRect);
+     },
+     true},
+    {"rect without rows",
+     {false, false},
+     [] {
+       auto s = surf(GFXMODE_ADD);
+       GFXFillRect(&s, &kNoRows);
+     },
+     false},
+    {"rect, unknown mode",
+     {true, false},
+     [] {
+       auto s = surf(5);
+       GFXFillRect(&s, &kRect);
+     },
+     false},
+    {"horizontal fill",
+     {true, true},
+     [] {
+       auto s = surf(GFXMODE_FILL);
+       GFXDrawHorizontalLine(&s, &kRect);
+     },
+     true},
+    {"horizontal sub, locked",
+     {true, true},
+     [] {
+       auto s = surf(GFXMODE_SUB);
+       GFXDrawHorizontalLine(&s, &kRect);
+     },
+     false},
+    {"horizontal sub",
+     {false, false},
+     [] {
+       auto s = surf(GFXMODE_SUB);
+       GFXDrawHorizontalLine(&s, &kRect);
+     },
+     true},
+    {"horizontal capped add",
+     {true, false},
+     [] {
+       auto s = surf(GFXMODE_ADDS);
+       GFXDrawHorizontalLine(&s, &kRect);
+     },
+     false},
+    {"vertical line",
+     {true, false},
+     [] {
+       auto s = surf(GFXMODE_ADD);
+       GFXDrawVerticalLine(&s, &kRect);
+     },
+     true},
+    {"vertical line, no pixels",
+     {true, false},
+     [] {
+       auto s = surf(GFXMODE_ADD);
+       GFXDrawVerticalLine(&s, &kNoRows);
+     },
+     true},
+    {"vertical line, plain",
+     {false, false},
+     [] {
+       auto s = surf(GFXMODE_ADD);
+       GFXDrawVerticalLine(&s, &kRect);
+     },
+     false},
+    {"vertical line, locked",
+     {true, true},
+     [] {
+       auto s = surf(GFXMODE_ADD);
+       GFXDrawVerticalLine(&s, &kRect);
+     },
+     false},
 };
 
 void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.what; }

@@ -25,7 +25,8 @@ uint32_t sub(uint32_t p, uint32_t c, int bytes) {
 
 uint32_t add_capped(uint32_t p, uint32_t c, uint32_t ceiling) {
   uint32_t r = add(p, c);
-  for (int k = 0; k < 3; ++k) r = with_byte(r, k, std::min(byte(p, k) + byte(c, k), byte(ceiling, k)));
+  for (int k = 0; k < 3; ++k)
+    r = with_byte(r, k, std::min(byte(p, k) + byte(c, k), byte(ceiling, k)));
   return r;
 }
 

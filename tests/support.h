@@ -75,9 +75,8 @@ inline ::testing::AssertionResult same(const Pixels& got, const Pixels& want) {
   if (got.size() != want.size()) return ::testing::AssertionFailure() << "sizes differ";
   for (size_t i = 0; i < got.size(); ++i)
     if (got[i] != want[i])
-      return ::testing::AssertionFailure()
-             << "first difference at element " << i << ": got " << hex(got[i]) << ", want "
-             << hex(want[i]);
+      return ::testing::AssertionFailure() << "first difference at element " << i << ": got "
+                                           << hex(got[i]) << ", want " << hex(want[i]);
   return ::testing::AssertionSuccess();
 }
 

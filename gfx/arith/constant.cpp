@@ -29,20 +29,18 @@ void rows_of(uint32_t* dst, const uint32_t* src, uint32_t count, int32_t rowStep
 
 void add_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count, int32_t rowStep,
                int32_t rows) {
-  rows_of(dst, src, count, rowStep, rows, [color](auto p) {
-    return adds_u8(p, decltype(p)::splat(color));
-  });
+  rows_of(dst, src, count, rowStep, rows,
+          [color](auto p) { return adds_u8(p, decltype(p)::splat(color)); });
 }
 
 void sub_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count, int32_t rowStep,
                int32_t rows) {
-  rows_of(dst, src, count, rowStep, rows, [color](auto p) {
-    return subs_u8(p, decltype(p)::splat(color));
-  });
+  rows_of(dst, src, count, rowStep, rows,
+          [color](auto p) { return subs_u8(p, decltype(p)::splat(color)); });
 }
 
-void adds_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling, uint32_t count,
-                int32_t rowStep, int32_t rows) {
+void adds_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling,
+                uint32_t count, int32_t rowStep, int32_t rows) {
   // (p + boost) - lift, both saturating, equals min(p + c, ceiling) in bytes
   // 0 to 2 and min(p + c, 255) in byte 3, where lift is 0 and boost is c3.
   const uint32_t lift = bytewise(0x00FFFFFFu, ceiling, sat_sub);
@@ -59,9 +57,8 @@ void fill(uint32_t* dst, uint32_t color, int32_t count) {
     for (int32_t i = 0; i < count; ++i) dst[i] = color;
     return;
   }
-  walk(Wide{}, static_cast<size_t>(count), [&](auto lane, size_t i) {
-    decltype(lane)::splat(color).store(dst + i);
-  });
+  walk(Wide{}, static_cast<size_t>(count),
+       [&](auto lane, size_t i) { decltype(lane)::splat(color).store(dst + i); });
   frame::release_mmx_state();
 }
 

@@ -7,8 +7,8 @@ namespace gfx::arith {
 
 void add_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count, int32_t rowStep,
                int32_t rows);
-void adds_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling, uint32_t count,
-                int32_t rowStep, int32_t rows);
+void adds_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling,
+                uint32_t count, int32_t rowStep, int32_t rows);
 void sub_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count, int32_t rowStep,
                int32_t rows);
 void fill(uint32_t* dst, uint32_t color, int32_t count);

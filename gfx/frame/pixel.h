@@ -7,7 +7,9 @@
 namespace gfx {
 
 // Byte k of a pixel or colour value (bits 8k to 8k + 7).
-constexpr unsigned byte_of(uint64_t v, unsigned k) { return static_cast<unsigned>(v >> (8 * k)) & 0xFF; }
+constexpr unsigned byte_of(uint64_t v, unsigned k) {
+  return static_cast<unsigned>(v >> (8 * k)) & 0xFF;
+}
 
 // Combines a and b byte by byte with f over their low `bytes` bytes; every
 // byte above those is taken from a unchanged. f sees unsigned 0..255 values

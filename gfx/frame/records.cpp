@@ -5,7 +5,8 @@
 
 #include "gfx/gfx.h"
 
-#define GFX_AT(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "." #field)
+#define GFX_AT(type, field, offset) \
+  static_assert(offsetof(type, field) == (offset), #type "." #field)
 
 #if defined(__i386__)
 GFX_AT(GFXSurface, pixels, 0);

@@ -31,22 +31,15 @@ void fill_rect(const GFXSurface& s, const GFXRect& r) {
   const int32_t k = row_count(r);
   if (k <= 0) return;
   switch (s.mode) {
-    case GFXMODE_ADD:
-      arith::add_value(p, p, s.color, n, s.width, k);
-      break;
-    case GFXMODE_ADDS:
-      arith::adds_value(p, p, s.color, s.color2, n, s.width, k);
-      break;
-    case GFXMODE_SUB:
-      arith::sub_value(p, p, s.color, n, s.width, k);
-      break;
+    case GFXMODE_ADD: arith::add_value(p, p, s.color, n, s.width, k); break;
+    case GFXMODE_ADDS: arith::adds_value(p, p, s.color, s.color2, n, s.width, k); break;
+    case GFXMODE_SUB: arith::sub_value(p, p, s.color, n, s.width, k); break;
     case GFXMODE_FILL:
       // The row of `bottom` first, then upward in memory.
       for (int32_t row = 0; row < k; ++row, p += s.width)
         arith::fill(p, s.color, static_cast<int32_t>(n));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -54,17 +47,10 @@ void draw_horizontal_line(const GFXSurface& s, const GFXRect& r) {
   uint32_t* p = corner(s, r);
   const uint32_t n = span_width(r);
   switch (s.mode) {
-    case GFXMODE_FILL:
-      arith::fill(p, s.color, static_cast<int32_t>(n));
-      break;
-    case GFXMODE_ADD:
-      arith::add_value(p, p, s.color, n, 0, 1);
-      break;
-    case GFXMODE_SUB:
-      arith::sub_value(p, p, s.color, n, 0, 1);
-      break;
-    default:
-      break;
+    case GFXMODE_FILL: arith::fill(p, s.color, static_cast<int32_t>(n)); break;
+    case GFXMODE_ADD: arith::add_value(p, p, s.color, n, 0, 1); break;
+    case GFXMODE_SUB: arith::sub_value(p, p, s.color, n, 0, 1); break;
+    default: break;
   }
 }
 
