@@ -1,6 +1,8 @@
 #include "model.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace model {
 
@@ -91,6 +93,102 @@ void horizontal_line(Pixels& mem, const Surface& s, const GFXRect& r) {
 
 void vertical_line(Pixels& mem, const Surface& s, const GFXRect& r, bool mmx) {
   for (int32_t y = r.top; y <= r.bottom; ++y) pset(mem[at(s, r.left, y)], s.color, s.mode, mmx);
+}
+
+}  // namespace model
+
+namespace model {
+
+static std::vector<GFXPoint> bresenham(GFXPoint from, GFXPoint to) {
+  const long long dx = (long long)to.x - from.x, dy = (long long)to.y - from.y;
+  const long long sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const long long adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  std::vector<GFXPoint> out;
+  if (ady == 0) {
+    for (long long x = std::min(from.x, to.x); x <= std::max(from.x, to.x); ++x)
+      out.push_back({int32_t(x), from.y});
+  } else if (adx == 0) {
+    for (long long y = std::min(from.y, to.y); y <= std::max(from.y, to.y); ++y)
+      out.push_back({from.x, int32_t(y)});
+  } else if (adx > ady) {
+    long long x = from.x, y = from.y, e = 0;
+    for (long long i = 0; i <= adx; ++i) {
+      out.push_back({int32_t(x), int32_t(y)});
+      e += ady;
+      if (e >= adx) e -= adx, y += sy;
+      x += sx;
+    }
+  } else {
+    long long x = from.x, y = from.y, e = 0;
+    for (long long i = 0; i <= ady; ++i) {
+      out.push_back({int32_t(x), int32_t(y)});
+      e += adx;
+      if (e >= ady) e -= ady, x += sx;
+      y += sy;
+    }
+  }
+  return out;
+}
+
+std::vector<GFXPoint> line(GFXPoint from, GFXPoint to) { return bresenham(from, to); }
+
+std::vector<GFXPoint> blend_line(GFXPoint from, GFXPoint to) {
+  const long long adx = std::llabs((long long)to.x - from.x);
+  const long long ady = std::llabs((long long)to.y - from.y);
+  const bool swap = adx > ady ? to.x < from.x : to.y < from.y;
+  return swap ? bresenham(to, from) : bresenham(from, to);
+}
+
+std::vector<Plot> aa_line(GFXPoint from, GFXPoint to, uint32_t color) {
+  std::vector<Plot> out;
+  if (from.y == to.y || from.x == to.x) {
+    for (const GFXPoint& p : bresenham(from, to)) out.push_back({p.x, p.y, color});
+    return out;
+  }
+  const long long dx = (long long)to.x - from.x, dy = (long long)to.y - from.y;
+  const bool xMajor = std::llabs(dx) > std::llabs(dy);
+  // S has the smaller major coordinate.
+  GFXPoint s = from, e = to;
+  if ((xMajor ? to.x : to.y) < (xMajor ? from.x : from.y)) std::swap(s, e);
+  const long long sMajor = xMajor ? s.x : s.y, sMinor = xMajor ? s.y : s.x;
+  const long long d = (xMajor ? e.x : e.y) - sMajor, m = (xMajor ? e.y : e.x) - sMinor;
+  // 32-bit signed arithmetic: the product wraps, the division truncates.
+  int32_t step = int32_t(uint32_t(m * 65536)) / int32_t(d);
+  int32_t f = int32_t(uint32_t(sMinor * 65536));
+  if (m > 0) {
+    step -= 1;
+  } else {
+    step += 1;
+    f = int32_t(uint32_t(f) - 1u);
+  }
+  for (long long k = 0; k <= d; ++k) {
+    const int32_t whole = f >> 16;  // floor
+    const uint32_t c = uint32_t(f >> 8) & 0xFF;
+    const uint32_t first = color & ((255 - c) * 0x010101u), second = color & (c * 0x010101u);
+    const int32_t major = int32_t(sMajor + k);
+    if (xMajor) {
+      out.push_back({major, whole, first});
+      out.push_back({major, whole + 1, second});
+    } else {
+      out.push_back({whole, major, first});
+      out.push_back({whole + 1, major, second});
+    }
+    f = int32_t(uint32_t(f) + uint32_t(step));
+  }
+  return out;
+}
+
+uint32_t blend_mix(uint32_t pixel, uint32_t color, int32_t alpha) {
+  const uint32_t v = 0x00FFFFFFu - uint32_t(alpha) * 0x010101u;
+  uint32_t out = 0;
+  for (int k = 0; k < 4; ++k) {
+    const long long w = byte(v, k) * 128;
+    const long long t = ((long long)byte(pixel, k) - byte(color, k)) * w;
+    const long long h = t >= 0 ? t / 65536 : -((-t + 65535) / 65536);  // floor
+    const long long r = byte(color, k) + 2 * h;
+    out = with_byte(out, k, uint32_t(std::clamp(r, 0LL, 255LL)));
+  }
+  return out;
 }
 
 }  // namespace model

@@ -47,3 +47,22 @@ void horizontal_line(Pixels& mem, const Surface& s, const GFXRect& r);
 void vertical_line(Pixels& mem, const Surface& s, const GFXRect& r, bool mmx);
 
 }  // namespace model
+
+namespace model {
+
+struct Plot {
+  int32_t x, y;
+  uint32_t value;  // what the pixel becomes (lines that overwrite)
+};
+
+// The solid line's pixels, in drawing order.
+std::vector<GFXPoint> line(GFXPoint from, GFXPoint to);
+// The blended line's pixels: the same walk, from the end with the smaller
+// major coordinate.
+std::vector<GFXPoint> blend_line(GFXPoint from, GFXPoint to);
+// The antialiased line's writes, in order.
+std::vector<Plot> aa_line(GFXPoint from, GFXPoint to, uint32_t color);
+// One pixel of the blended line.
+uint32_t blend_mix(uint32_t pixel, uint32_t color, int32_t alpha);
+
+}  // namespace model

@@ -72,6 +72,70 @@ inline V256 adds_u8(V256 a, V256 b) { return {_mm256_adds_epu8(a.v, b.v)}; }
 inline V256 subs_u8(V256 a, V256 b) { return {_mm256_subs_epu8(a.v, b.v)}; }
 #endif
 
+// Four 16-bit lanes, one for each byte of a pixel, for kernels that need
+// more than byte precision. The arithmetic wraps at 16 bits as the vector
+// instructions do.
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+struct Words {
+  __m128i v;  // lanes 0 to 3; the upper half is unused
+};
+inline Words widen(uint32_t p) {
+  return {_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128())};
+}
+// Each lane clamped to 0..255 as a signed number, back to one pixel.
+inline uint32_t narrow_sat(Words w) {
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w.v, w.v)));
+}
+inline Words words(uint16_t l0, uint16_t l1, uint16_t l2, uint16_t l3) {
+  return {_mm_setr_epi16(static_cast<short>(l0), static_cast<short>(l1), static_cast<short>(l2),
+                         static_cast<short>(l3), 0, 0, 0, 0)};
+}
+inline Words operator+(Words a, Words b) { return {_mm_add_epi16(a.v, b.v)}; }
+inline Words operator-(Words a, Words b) { return {_mm_sub_epi16(a.v, b.v)}; }
+// High half of the signed 32-bit product of each lane pair.
+inline Words mulhi_i16(Words a, Words b) { return {_mm_mulhi_epi16(a.v, b.v)}; }
+inline Words shl(Words a, int n) { return {_mm_sll_epi16(a.v, _mm_cvtsi32_si128(n))}; }
+#else
+struct Words {
+  uint16_t v[4];
+};
+inline Words widen(uint32_t p) {
+  return {{uint16_t(byte_of(p, 0)), uint16_t(byte_of(p, 1)), uint16_t(byte_of(p, 2)),
+           uint16_t(byte_of(p, 3))}};
+}
+inline uint32_t narrow_sat(Words w) {
+  uint32_t r = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    const int16_t s = static_cast<int16_t>(w.v[k]);
+    r |= static_cast<uint32_t>(s < 0 ? 0 : s > 255 ? 255 : s) << (8 * k);
+  }
+  return r;
+}
+inline Words words(uint16_t l0, uint16_t l1, uint16_t l2, uint16_t l3) {
+  return {{l0, l1, l2, l3}};
+}
+template <class F>
+inline Words lanewise(Words a, Words b, F f) {
+  Words r;
+  for (unsigned k = 0; k < 4; ++k) r.v[k] = static_cast<uint16_t>(f(a.v[k], b.v[k]));
+  return r;
+}
+inline Words operator+(Words a, Words b) {
+  return lanewise(a, b, [](unsigned x, unsigned y) { return x + y; });
+}
+inline Words operator-(Words a, Words b) {
+  return lanewise(a, b, [](unsigned x, unsigned y) { return x - y; });
+}
+inline Words mulhi_i16(Words a, Words b) {
+  return lanewise(a, b, [](uint16_t x, uint16_t y) {
+    return (int32_t{static_cast<int16_t>(x)} * static_cast<int16_t>(y)) >> 16;
+  });
+}
+inline Words shl(Words a, int n) {
+  return lanewise(a, a, [n](unsigned x, unsigned) { return x << n; });
+}
+#endif
+
 // A list of lane types, widest first.
 template <class... Vs>
 struct Lanes {};

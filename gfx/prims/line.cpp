@@ -1,0 +1,15 @@
+// The solid line: rows found through the surface's pitch, rows counted from
+// `pixels` (not from the bottom).
+#include "gfx/gfx.h"
+#include "gfx/prims/walk.h"
+
+extern "C" GFX_API int32_t GFXDrawLine(const GFXSurface* surface, const GFXPoint* from,
+                                       const GFXPoint* to) {
+  uint32_t* const pixels = surface->pixels;
+  // Truncated toward zero: a pitch of -99 bytes steps -24 pixels.
+  const int32_t rowStep = surface->pitch / 4;
+  const uint32_t color = surface->color;
+  gfx::prims::walk_line(
+      *from, *to, [&](int32_t x, int32_t y) { *gfx::pixel_at(pixels, y, rowStep, x) = color; });
+  return 1;
+}

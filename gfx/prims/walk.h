@@ -1,0 +1,54 @@
+// The integer error-accumulation walk shared by the solid and the blended
+// line. The error starts at 0 and the minor coordinate moves when it reaches
+// the major length, so the minor axis follows the exact line rounded down in
+// the walking direction: at major step k the minor offset is
+// floor(k * minor / major).
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/frame/pixel.h"
+#include "gfx/gfx.h"
+
+namespace gfx::prims {
+
+inline uint32_t magnitude(int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); }
+
+// Calls plot(x, y) for every pixel from `from` to `to`, both included.
+// Horizontal and vertical lines run toward larger coordinates whatever the
+// order of the points; the others start at `from`.
+template <class Plot>
+inline void walk_line(const GFXPoint& from, const GFXPoint& to, Plot plot) {
+  const int32_t dx = sub32(to.x, from.x), dy = sub32(to.y, from.y);
+  const uint32_t adx = magnitude(dx), ady = magnitude(dy);
+  if (ady == 0) {
+    const int32_t x0 = dx < 0 ? to.x : from.x;
+    for (uint64_t k = 0; k <= adx; ++k) plot(add32(x0, int32_t(uint32_t(k))), from.y);
+    return;
+  }
+  if (adx == 0) {
+    const int32_t y0 = dy < 0 ? to.y : from.y;
+    for (uint64_t k = 0; k <= ady; ++k) plot(from.x, add32(y0, int32_t(uint32_t(k))));
+    return;
+  }
+  const int32_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const bool xMajor = adx > ady;
+  const uint64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  int32_t x = from.x, y = from.y;
+  uint64_t e = 0;
+  for (uint64_t k = 0; k <= major; ++k) {
+    plot(x, y);
+    e += minor;
+    const bool stepMinor = e >= major;
+    if (stepMinor) e -= major;
+    if (xMajor) {
+      x = add32(x, sx);
+      if (stepMinor) y = add32(y, sy);
+    } else {
+      y = add32(y, sy);
+      if (stepMinor) x = add32(x, sx);
+    }
+  }
+}
+
+}  // namespace gfx::prims
