@@ -40,16 +40,16 @@ extern "C" {
  * are never read; a host may keep anything there.
  */
 typedef struct GFXSurface {
-  uint32_t *pixels; /* first pixel of memory row 0 */
+  uint32_t* pixels; /* first pixel of memory row 0 */
   int32_t width;    /* pixels per row; also the row step, except for GFXDrawLine */
   int32_t height;   /* rows */
   uint32_t reserved0[4];
-  uint32_t color;   /* drawing colour */
-  int32_t mode;     /* draw mode code, GFXMODE_* */
+  uint32_t color; /* drawing colour */
+  int32_t mode;   /* draw mode code, GFXMODE_* */
   uint32_t reserved1[2];
-  uint32_t color2;  /* ceiling of GFXMODE_ADDS */
-  int32_t alpha;    /* opacity of GFXDrawLineBlend, 0 to 255 */
-  int32_t pitch;    /* bytes from one row to the next, GFXDrawLine only */
+  uint32_t color2; /* ceiling of GFXMODE_ADDS */
+  int32_t alpha;   /* opacity of GFXDrawLineBlend, 0 to 255 */
+  int32_t pitch;   /* bytes from one row to the next, GFXDrawLine only */
 } GFXSurface;
 
 typedef struct GFXPoint {
@@ -84,11 +84,11 @@ typedef struct GFXGlyph {
  * spacing 20 (24 bytes in all).
  */
 typedef struct GFXFont {
-  const uint32_t *bits;
+  const uint32_t* bits;
   int32_t stripWidth;
   int32_t height;
-  const GFXGlyph *glyphs;
-  const char *charMap;
+  const GFXGlyph* glyphs;
+  const char* charMap;
   int32_t spacing;
 } GFXFont;
 
@@ -116,9 +116,9 @@ GFX_API void GFXLockEMMS(int32_t lock);
 /* ---- Aligned blocks ---------------------------------------------------- */
 
 /* A zero-filled block whose address is a multiple of 16, or 0. */
-GFX_API void *GFXAlloc(int32_t size);
+GFX_API void* GFXAlloc(int32_t size);
 /* 1 when `address` was handed out by GFXAlloc and is now freed, else 0. */
-GFX_API int32_t GFXFree(void *address);
+GFX_API int32_t GFXFree(void* address);
 
 /* ---- Constant-colour spans and pixels ----------------------------------
  *
@@ -128,74 +128,96 @@ GFX_API int32_t GFXFree(void *address);
  * are combined, and the MMX state is released unless locked. rows <= 0 does
  * nothing at all.
  */
-GFX_API void GFXAddValue(uint32_t *dst, const uint32_t *src, uint32_t color, uint32_t count,
+GFX_API void GFXAddValue(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count,
                          int32_t rowStep, int32_t rows);
 /* Bytes 0-2: min(p + c, ceiling); byte 3: min(p + c, 255). */
-GFX_API void GFXAddsValue(uint32_t *dst, const uint32_t *src, uint32_t color, uint32_t ceiling,
+GFX_API void GFXAddsValue(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling,
                           uint32_t count, int32_t rowStep, int32_t rows);
-GFX_API void GFXSubValue(uint32_t *dst, const uint32_t *src, uint32_t color, uint32_t count,
+GFX_API void GFXSubValue(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count,
                          int32_t rowStep, int32_t rows);
 /* Pixels 0 to count - 1 take the colour. The wide path releases the MMX state. */
-GFX_API void GFXFill(uint32_t *dst, uint32_t color, int32_t count);
+GFX_API void GFXFill(uint32_t* dst, uint32_t color, int32_t count);
 /* One pixel in GFXMODE_FILL, _ADD or _SUB; the plain add and subtract keep byte 3. */
-GFX_API void GFXPset(uint32_t *pixel, uint32_t color, int32_t mode);
+GFX_API void GFXPset(uint32_t* pixel, uint32_t color, int32_t mode);
 
 /* ---- Buffer-to-buffer arithmetic --------------------------------------- */
 
-GFX_API void GFXAddBMP(uint32_t *dst, const uint32_t *src, int32_t count);
-GFX_API void GFXSubBMP(uint32_t *dst, const uint32_t *src, int32_t count);
-GFX_API void GFXXSubBMP(uint32_t *dst, const uint32_t *src, int32_t count);
-GFX_API void GFXAddBMPScaling(uint32_t *dst, const uint32_t *src, uint32_t factor, int32_t count);
-GFX_API void GFXBlacken(uint32_t *dst, const uint32_t *src, uint32_t factor, int32_t count);
-GFX_API void GFXWhiten(uint32_t *dst, const uint32_t *src, uint32_t factor, int32_t count);
-GFX_API void GFXOverlay(uint32_t *dst, const uint32_t *src, int32_t count);
+GFX_API void GFXAddBMP(uint32_t* dst, const uint32_t* src, int32_t count);
+GFX_API void GFXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count);
+GFX_API void GFXXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count);
+GFX_API void GFXAddBMPScaling(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count);
+GFX_API void GFXBlacken(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count);
+GFX_API void GFXWhiten(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count);
+GFX_API void GFXOverlay(uint32_t* dst, const uint32_t* src, int32_t count);
 
 /* ---- Weighted blend ---------------------------------------------------- */
 
-GFX_API void GFXBlendBMP(uint32_t *dst, const uint32_t *srcA, const uint32_t *srcB,
+GFX_API void GFXBlendBMP(uint32_t* dst, const uint32_t* srcA, const uint32_t* srcB,
                          uint32_t weightA, uint32_t weightB, int32_t count);
 
 /* ---- Filters ----------------------------------------------------------- */
 
-GFX_API void GFXMonotone(uint32_t *pixels, uint32_t level, int32_t count);
-GFX_API void GFXBlur(uint32_t *dst, const uint32_t *src, int32_t width, int32_t height);
-GFX_API void GFXAddNoise(uint32_t *dst, const uint32_t *src, int32_t amplitude, int32_t width,
+GFX_API void GFXMonotone(uint32_t* pixels, uint32_t level, int32_t count);
+GFX_API void GFXBlur(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height);
+GFX_API void GFXAddNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude, int32_t width,
                          int32_t height);
-GFX_API void GFXSubNoise(uint32_t *dst, const uint32_t *src, int32_t amplitude, int32_t width,
+GFX_API void GFXSubNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude, int32_t width,
                          int32_t height);
-GFX_API void GFXAddSliceNoise(uint32_t *pixels, int32_t amplitude, int32_t width,
-                              int32_t height);
+GFX_API void GFXAddSliceNoise(uint32_t* pixels, int32_t amplitude, int32_t width, int32_t height);
 
 /* ---- Block copies and conversions -------------------------------------- */
 
-GFX_API void GFXSIMDBlit(uint32_t *dst, const uint32_t *src, int32_t count);
+GFX_API void GFXSIMDBlit(uint32_t* dst, const uint32_t* src, int32_t count);
 /* Strides are signed byte distances between rows. */
-GFX_API void GFXSIMDBlit2(void *dst, const void *src, int32_t width, int32_t height,
+GFX_API void GFXSIMDBlit2(void* dst, const void* src, int32_t width, int32_t height,
                           int32_t dstStride, int32_t srcStride);
-GFX_API void GFXSIMDBlitTable(uint32_t *dst, const uint32_t *src, const uint32_t *table,
+GFX_API void GFXSIMDBlitTable(uint32_t* dst, const uint32_t* src, const uint32_t* table,
                               int32_t count);
-GFX_API void GFXDisplace(uint32_t *dst, const void *base, const int32_t *offsets, int32_t columns,
+GFX_API void GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets, int32_t columns,
                          int32_t rows, int32_t dstStride);
-GFX_API void GFXRGB24(uint8_t *dst, const uint32_t *src, uint32_t reserved, int32_t count,
+GFX_API void GFXRGB24(uint8_t* dst, const uint32_t* src, uint32_t reserved, int32_t count,
                       int32_t rows);
 GFX_API uint32_t GFXDecodeRGB(uint32_t value);
 
-/* ---- One-bit masks, glyphs and strings ---------------------------------- */
+/* ---- One-bit masks, glyphs and strings ----------------------------------
+ *
+ * A mask is a bit strip: bit i is bit (i & 31) of 32-bit word i >> 5, and
+ * mask row r, column j is bit r * width + j (rows packed with no padding).
+ * Mask row 0 lands on memory row targetHeight - 1 - y and each further row
+ * on the next higher memory row: y is the picture row of the mask's bottom
+ * edge when rows count from the bottom. A set bit draws, a clear bit leaves
+ * the pixel as it was. Put writes all four bytes of the colour; add and
+ * subtract saturate bytes 0 to 2 and never change byte 3.
+ *
+ * Masks and glyphs are clipped to the target: rows above its top edge,
+ * below memory row 0, and columns left of 0 or right of its width are
+ * skipped. Every pixel inside the target gets what it would get on a target
+ * large enough, and nothing outside the target is read or written. Strip
+ * bits are read a whole 32-bit word at a time, so the strip must be
+ * readable to the end of the word that holds the last bit drawn.
+ *
+ * Glyph g of a font is drawn from strip column glyphs[g].offset, glyphs[g].
+ * width pixels wide. GFXDrawString looks each character up in charMap (its
+ * first occurrence), skips characters that are not there without moving the
+ * pen, and after each character found moves the pen right by the glyph's
+ * width plus spacing. drawType 0 puts, 1 adds, 2 subtracts; any other value
+ * draws nothing. None of these functions touches the MMX state.
+ */
 
-GFX_API void GFXPutMonoBMP(uint32_t *pixels, const GFXSize *targetSize, const uint32_t *maskBits,
-                           const GFXSize *maskSize, const GFXPoint *position, uint32_t color);
-GFX_API void GFXAddMonoBMP(uint32_t *pixels, const GFXSize *targetSize, const uint32_t *maskBits,
-                           const GFXSize *maskSize, const GFXPoint *position, uint32_t color);
-GFX_API void GFXSubMonoBMP(uint32_t *pixels, const GFXSize *targetSize, const uint32_t *maskBits,
-                           const GFXSize *maskSize, const GFXPoint *position, uint32_t color);
-GFX_API void GFXPutMonoFontChr(uint32_t *pixels, const GFXSize *targetSize, const GFXFont *font,
-                               int32_t glyphIndex, const GFXPoint *position, uint32_t color);
-GFX_API void GFXAddMonoFontChr(uint32_t *pixels, const GFXSize *targetSize, const GFXFont *font,
-                               int32_t glyphIndex, const GFXPoint *position, uint32_t color);
-GFX_API void GFXSubMonoFontChr(uint32_t *pixels, const GFXSize *targetSize, const GFXFont *font,
-                               int32_t glyphIndex, const GFXPoint *position, uint32_t color);
-GFX_API void GFXDrawString(uint32_t *pixels, const GFXSize *targetSize, const GFXFont *font,
-                           const char *text, const GFXPoint *position, uint32_t color,
+GFX_API void GFXPutMonoBMP(uint32_t* pixels, const GFXSize* targetSize, const uint32_t* maskBits,
+                           const GFXSize* maskSize, const GFXPoint* position, uint32_t color);
+GFX_API void GFXAddMonoBMP(uint32_t* pixels, const GFXSize* targetSize, const uint32_t* maskBits,
+                           const GFXSize* maskSize, const GFXPoint* position, uint32_t color);
+GFX_API void GFXSubMonoBMP(uint32_t* pixels, const GFXSize* targetSize, const uint32_t* maskBits,
+                           const GFXSize* maskSize, const GFXPoint* position, uint32_t color);
+GFX_API void GFXPutMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
+                               int32_t glyphIndex, const GFXPoint* position, uint32_t color);
+GFX_API void GFXAddMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
+                               int32_t glyphIndex, const GFXPoint* position, uint32_t color);
+GFX_API void GFXSubMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
+                               int32_t glyphIndex, const GFXPoint* position, uint32_t color);
+GFX_API void GFXDrawString(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
+                           const char* text, const GFXPoint* position, uint32_t color,
                            int32_t drawType);
 
 /* ---- Primitives ----------------------------------------------------------
@@ -203,15 +225,15 @@ GFX_API void GFXDrawString(uint32_t *pixels, const GFXSize *targetSize, const GF
  * Rectangles and axis lines count rows from the bottom: y = 0 is the last
  * memory row (height - 1), the layout of a bottom-up bitmap.
  */
-GFX_API void GFXFillRect(const GFXSurface *surface, const GFXRect *rect);
+GFX_API void GFXFillRect(const GFXSurface* surface, const GFXRect* rect);
 /* Draws row `bottom` from `left` to `right`; `top` is not read. */
-GFX_API void GFXDrawHorizontalLine(const GFXSurface *surface, const GFXRect *rect);
+GFX_API void GFXDrawHorizontalLine(const GFXSurface* surface, const GFXRect* rect);
 /* Draws column `left` from `bottom` to `top`; `right` is not read. */
-GFX_API void GFXDrawVerticalLine(const GFXSurface *surface, const GFXRect *rect);
-GFX_API int32_t GFXDrawLine(const GFXSurface *surface, const GFXPoint *from, const GFXPoint *to);
-GFX_API int32_t GFXDrawAALine(const GFXSurface *surface, const GFXPoint *from, const GFXPoint *to);
-GFX_API int32_t GFXDrawLineBlend(const GFXSurface *surface, const GFXPoint *from,
-                                 const GFXPoint *to);
+GFX_API void GFXDrawVerticalLine(const GFXSurface* surface, const GFXRect* rect);
+GFX_API int32_t GFXDrawLine(const GFXSurface* surface, const GFXPoint* from, const GFXPoint* to);
+GFX_API int32_t GFXDrawAALine(const GFXSurface* surface, const GFXPoint* from, const GFXPoint* to);
+GFX_API int32_t GFXDrawLineBlend(const GFXSurface* surface, const GFXPoint* from,
+                                 const GFXPoint* to);
 
 /* ---- Windows ------------------------------------------------------------- */
 

@@ -192,3 +192,58 @@ uint32_t blend_mix(uint32_t pixel, uint32_t color, int32_t alpha) {
 }
 
 }  // namespace model
+
+namespace model {
+
+bool strip_bit(const std::vector<uint32_t>& strip, long long i) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(strip.data());
+  return (bytes[i >> 3] >> (i & 7)) & 1;
+}
+
+void place(Pixels& mem, Index target, GFXSize size, GFXPoint pos,
+           const std::vector<uint32_t>& strip, const std::vector<long long>& firstBit,
+           int32_t width, Effect effect, uint32_t color) {
+  for (size_t r = 0; r < firstBit.size(); ++r) {
+    const long long m = (long long)size.height - 1 - pos.y + (long long)r;
+    if (m >= size.height) break;
+    for (long long j = 0; j < width; ++j) {
+      const long long col = (long long)pos.x + j;
+      if (m < 0 || col < 0 || col >= size.width) continue;
+      if (!strip_bit(strip, firstBit[r] + j)) continue;
+      uint32_t& p = mem[size_t(target + m * size.width + col)];
+      switch (effect) {
+        case Effect::Put: p = color; break;
+        case Effect::Add: p = add(p, color, 3); break;
+        case Effect::Sub: p = sub(p, color, 3); break;
+      }
+    }
+  }
+}
+
+void mask(Pixels& mem, Index target, GFXSize size, const std::vector<uint32_t>& strip,
+          GFXSize maskSize, GFXPoint pos, Effect effect, uint32_t color) {
+  std::vector<long long> first;
+  for (int32_t r = 0; r < maskSize.height; ++r) first.push_back((long long)r * maskSize.width);
+  place(mem, target, size, pos, strip, first, maskSize.width, effect, color);
+}
+
+void glyph(Pixels& mem, Index target, GFXSize size, const Font& font, int32_t g, GFXPoint pos,
+           Effect effect, uint32_t color) {
+  std::vector<long long> first;
+  for (int32_t r = 0; r < font.height; ++r)
+    first.push_back(font.glyphs[size_t(g)].offset + (long long)r * font.stripWidth);
+  place(mem, target, size, pos, font.bits, first, font.glyphs[size_t(g)].width, effect, color);
+}
+
+void string(Pixels& mem, Index target, GFXSize size, const Font& font, const std::string& text,
+            GFXPoint pos, uint32_t color, int32_t drawType) {
+  if (drawType < 0 || drawType > 2) return;
+  for (char c : text) {
+    const size_t j = font.charMap.find(c);
+    if (j == std::string::npos) continue;
+    glyph(mem, target, size, font, int32_t(j), pos, Effect(drawType), color);
+    pos.x += font.glyphs[j].width + font.spacing;
+  }
+}
+
+}  // namespace model

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx/gfx.h"
@@ -64,5 +65,37 @@ std::vector<GFXPoint> blend_line(GFXPoint from, GFXPoint to);
 std::vector<Plot> aa_line(GFXPoint from, GFXPoint to, uint32_t color);
 // One pixel of the blended line.
 uint32_t blend_mix(uint32_t pixel, uint32_t color, int32_t alpha);
+
+}  // namespace model
+
+namespace model {
+
+enum class Effect { Put, Add, Sub };
+
+// Strip bit i, read through bytes: bit (i & 7) of byte i >> 3.
+bool strip_bit(const std::vector<uint32_t>& strip, long long i);
+
+// Draws rows of a bit strip onto a W x H target at `target` in the arena,
+// pixel by pixel: row r, column j (bit firstBit[r] + j) lands on memory row
+// H - 1 - y + r, column x + j; rows reaching H stop the drawing, and pixels
+// outside the target are skipped.
+void place(Pixels& mem, Index target, GFXSize size, GFXPoint pos,
+           const std::vector<uint32_t>& strip, const std::vector<long long>& firstBit,
+           int32_t width, Effect effect, uint32_t color);
+
+void mask(Pixels& mem, Index target, GFXSize size, const std::vector<uint32_t>& strip,
+          GFXSize maskSize, GFXPoint pos, Effect effect, uint32_t color);
+
+struct Font {
+  std::vector<uint32_t> bits;
+  int32_t stripWidth, height;
+  std::vector<GFXGlyph> glyphs;
+  std::string charMap;
+  int32_t spacing;
+};
+void glyph(Pixels& mem, Index target, GFXSize size, const Font& font, int32_t g, GFXPoint pos,
+           Effect effect, uint32_t color);
+void string(Pixels& mem, Index target, GFXSize size, const Font& font, const std::string& text,
+            GFXPoint pos, uint32_t color, int32_t drawType);
 
 }  // namespace model

@@ -12,6 +12,15 @@
 
 #include "gfx/gfx.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define GFXTEST_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define GFXTEST_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define GFXTEST_POISON(p, n) ((void)(p), (void)(n))
+#define GFXTEST_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace gfxtest {
 
 using Pixels = std::vector<uint32_t>;
@@ -79,6 +88,23 @@ inline ::testing::AssertionResult same(const Pixels& got, const Pixels& want) {
                                            << hex(got[i]) << ", want " << hex(want[i]);
   return ::testing::AssertionSuccess();
 }
+
+// Under AddressSanitizer, any read or write of the guard pixels around
+// [at, at + n) of an arena fails while this lives. The pixels before `at`
+// must end on an 8-byte boundary (the sanitizer's granule).
+class FenceOff {
+ public:
+  FenceOff(Pixels& mem, size_t at, size_t n) : mem_(mem) {
+    GFXTEST_POISON(mem.data(), at * 4);
+    GFXTEST_POISON(mem.data() + at + n, (mem.size() - at - n) * 4);
+  }
+  ~FenceOff() { GFXTEST_UNPOISON(mem_.data(), mem_.size() * 4); }
+  FenceOff(const FenceOff&) = delete;
+  FenceOff& operator=(const FenceOff&) = delete;
+
+ private:
+  Pixels& mem_;
+};
 
 // Runs `call` with the MMX state in use (one MMX instruction beforehand) and
 // tells whether it came back released, read from the x87 tag word (all

@@ -1,0 +1,79 @@
+// The machinery that masks and glyphs share: the bit strip, the row
+// placement and the masked span with its three effects.
+//
+// Rows are placed from the bottom: mask row 0 lands on memory row
+// H - 1 - y and every further row on the next higher memory row, so y is the
+// picture row of the mask's bottom edge. Rows that would reach memory row H
+// or beyond are dropped. Whatever falls outside the target (x < 0, past the
+// right edge, or below memory row 0) is clipped: every pixel inside the
+// target gets what it would get on a target large enough, and nothing
+// outside it is read or written.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "gfx/frame/pixel.h"
+#include "gfx/gfx.h"
+
+namespace gfx::mono {
+
+enum class Effect { Put, Add, Sub };
+
+inline uint32_t apply(Effect e, uint32_t pixel, uint32_t color) {
+  switch (e) {
+    case Effect::Put: return color;
+    case Effect::Add: return add_rgb(pixel, color);
+    case Effect::Sub: return sub_rgb(pixel, color);
+  }
+  return pixel;
+}
+
+inline uint32_t strip_word(const uint32_t* bits, uint64_t word) {
+  uint32_t w;
+  std::memcpy(&w, bits + word, sizeof w);
+  return w;
+}
+
+// Applies the effect to span pixel j for every set strip bit first + j,
+// j from 0 to count - 1. Bits are read a whole 32-bit word at a time, and
+// only the set ones cost anything.
+inline void masked_span(uint32_t* span, const uint32_t* bits, uint64_t first, uint64_t count,
+                        Effect effect, uint32_t color) {
+  uint64_t j = 0;
+  while (j < count) {
+    const uint64_t i = first + j;
+    const unsigned shift = unsigned(i & 31);
+    const uint64_t avail = std::min<uint64_t>(32 - shift, count - j);
+    uint32_t word = strip_word(bits, i >> 5) >> shift;
+    if (avail < 32) word &= (1u << avail) - 1;
+    while (word != 0) {
+      uint32_t& p = span[j + unsigned(__builtin_ctz(word))];
+      p = apply(effect, p, color);
+      word &= word - 1;
+    }
+    j += avail;
+  }
+}
+
+// Draws `rows` rows of `width` pixels each at `position`; row r's bits start
+// at strip bit firstBit(r).
+template <class FirstBit>
+void place_rows(uint32_t* pixels, const GFXSize& target, const GFXPoint& position, int32_t rows,
+                int32_t width, const uint32_t* bits, FirstBit firstBit, Effect effect,
+                uint32_t color) {
+  if (rows <= 0 || width <= 0) return;
+  const int64_t W = target.width, H = target.height, x = position.x;
+  const int64_t first = H - 1 - int64_t{position.y};  // memory row of mask row 0
+  // Rows from r0 up to (not including) r1 lie on memory rows 0 to H - 1, and
+  // columns j0 to j1 - 1 on target columns 0 to W - 1.
+  const int64_t r0 = std::max<int64_t>(0, -first), r1 = std::min<int64_t>(rows, H - first);
+  const int64_t j0 = std::max<int64_t>(0, -x), j1 = std::min<int64_t>(width, W - x);
+  if (j0 >= j1) return;
+  for (int64_t r = r0; r < r1; ++r)
+    masked_span(pixels + (first + r) * W + x + j0, bits, firstBit(r) + uint64_t(j0),
+                uint64_t(j1 - j0), effect, color);
+}
+
+}  // namespace gfx::mono
