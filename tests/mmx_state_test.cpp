@@ -10,7 +10,7 @@ namespace gfxtest {
 namespace {
 
 struct Switch {
-  bool mmx, lock;
+  bool mmx, lock, sse = false;
 };
 
 struct PolicyCase {
@@ -172,6 +172,34 @@ const PolicyCase kCases[] = {
        GFXDrawVerticalLine(&s, &kRect);
      },
      false},
+    // Buffer arithmetic.
+    {"wide add bmp", {true, true}, [] { GFXAddBMP(px, px + 8, 4); }, true},
+    {"wide add bmp, no group", {true, false}, [] { GFXAddBMP(px, px + 8, 3); }, false},
+    {"plain add bmp", {false, false}, [] { GFXAddBMP(px, px + 8, 4); }, false},
+    {"wide sub bmp", {true, false}, [] { GFXSubBMP(px, px + 8, 5); }, true},
+    {"wide reverse sub, locked", {true, true}, [] { GFXXSubBMP(px, px + 8, 8); }, true},
+    {"wide reverse sub, no group", {true, true}, [] { GFXXSubBMP(px, px + 8, 0); }, false},
+    {"scaled add", {true, true}, [] { GFXAddBMPScaling(px, px + 8, ~0u, 4); }, true},
+    {"scaled add, one pixel", {true, false}, [] { GFXAddBMPScaling(px, px + 8, ~0u, 1); }, true},
+    {"scaled add, no pixels", {true, false}, [] { GFXAddBMPScaling(px, px + 8, ~0u, 0); }, true},
+    {"scaled add, plain", {false, false}, [] { GFXAddBMPScaling(px, px + 8, ~0u, 4); }, false},
+    {"blacken", {true, false}, [] { GFXBlacken(px, px + 8, ~0u, 4); }, true},
+    {"blacken, locked", {true, true}, [] { GFXBlacken(px, px + 8, ~0u, 4); }, false},
+    {"whiten, one pixel", {true, false}, [] { GFXWhiten(px, px + 8, ~0u, 1); }, true},
+    {"whiten, plain", {false, false}, [] { GFXWhiten(px, px + 8, ~0u, 4); }, false},
+    {"overlay", {true, false, true}, [] { GFXOverlay(px, px + 8, 8); }, false},
+    // The blend releases at every exit of either wide path.
+    {"streaming blend", {false, true, true}, [] { GFXBlendBMP(px, px, px + 8, 1, 2, 8); }, true},
+    {"streaming blend, no group",
+     {false, false, true},
+     [] { GFXBlendBMP(px, px, px + 8, 1, 2, 3); },
+     true},
+    {"pair blend, one pixel", {true, true}, [] { GFXBlendBMP(px, px, px + 8, 1, 2, 1); }, true},
+    {"pair blend, none", {true, false}, [] { GFXBlendBMP(px, px, px + 8, 1, 2, -1); }, true},
+    {"blend, both switches clear",
+     {false, false},
+     [] { GFXBlendBMP(px, px, px + 8, 1, 2, 8); },
+     false},
 };
 
 void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.what; }
@@ -180,7 +208,7 @@ class MmxState : public Switches, public ::testing::WithParamInterface<PolicyCas
 
 TEST_P(MmxState, ReleasedExactlyAsDocumented) {
   const PolicyCase& c = GetParam();
-  set_paths(c.sw.mmx, false, c.sw.lock);
+  set_paths(c.sw.mmx, c.sw.sse, c.sw.lock);
   EXPECT_EQ(releases_mmx(c.call), c.released) << c.what;
 }
 

@@ -247,3 +247,62 @@ void string(Pixels& mem, Index target, GFXSize size, const Font& font, const std
 }
 
 }  // namespace model
+
+namespace model {
+
+static uint32_t scaled(uint32_t s, uint32_t f, int k) { return byte(s, k) * byte(f, k) >> 8; }
+
+void buffer(Pixels& mem, Index dst, Index src, BufferOp op, uint32_t factor, int32_t count,
+            bool mmx) {
+  // How many pixels the path reaches, and how many bytes of each.
+  int32_t reach = count;
+  int bytes = 4;
+  switch (op) {
+    case BufferOp::Add:
+    case BufferOp::Sub:
+    case BufferOp::ReverseSub:
+      if (mmx)
+        reach = count / 4 * 4;
+      else
+        bytes = 3;
+      break;
+    case BufferOp::AddScaled:
+    case BufferOp::Scale: reach = mmx ? count / 2 * 2 : 0; break;
+    case BufferOp::Overlay: break;
+  }
+  for (int32_t i = 0; i < reach; ++i) {
+    uint32_t& d = mem[size_t(dst + i)];
+    const uint32_t s = mem[size_t(src + i)];
+    uint32_t r = d;
+    for (int k = 0; k < bytes; ++k) {
+      const int dk = int(byte(d, k)), sk = int(byte(s, k));
+      int v = dk;
+      switch (op) {
+        case BufferOp::Add: v = std::min(dk + sk, 255); break;
+        case BufferOp::Sub: v = std::max(dk - sk, 0); break;
+        case BufferOp::ReverseSub: v = std::max(sk - dk, 0); break;
+        case BufferOp::AddScaled: v = std::min(dk + int(scaled(s, factor, k)), 255); break;
+        case BufferOp::Scale: v = int(scaled(s, factor, k)); break;
+        case BufferOp::Overlay: v = s != 0 ? sk : dk; break;
+      }
+      r = with_byte(r, k, uint32_t(v));
+    }
+    d = r;
+  }
+}
+
+uint32_t blend_pixel(uint32_t a, uint32_t b, uint32_t weightA, uint32_t weightB) {
+  uint32_t r = 0;
+  for (int k = 0; k < 4; ++k)
+    r = with_byte(r, k, std::min(scaled(a, weightA, k) + scaled(b, weightB, k), 255u));
+  return r;
+}
+
+void blend(Pixels& mem, Index dst, Index a, Index b, uint32_t weightA, uint32_t weightB,
+           int32_t count, bool mmx, bool sse) {
+  const int32_t reach = sse ? count / 4 * 4 : mmx ? count / 2 * 2 : 0;
+  for (int32_t i = 0; i < reach; ++i)
+    mem[size_t(dst + i)] = blend_pixel(mem[size_t(a + i)], mem[size_t(b + i)], weightA, weightB);
+}
+
+}  // namespace model

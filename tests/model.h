@@ -99,3 +99,16 @@ void string(Pixels& mem, Index target, GFXSize size, const Font& font, const std
             GFXPoint pos, uint32_t color, int32_t drawType);
 
 }  // namespace model
+
+namespace model {
+
+enum class BufferOp { Add, Sub, ReverseSub, AddScaled, Scale, Overlay };
+// The buffer-to-buffer exports on the path that the switch selects.
+void buffer(Pixels& mem, Index dst, Index src, BufferOp op, uint32_t factor, int32_t count,
+            bool mmx);
+// The weighted blend on the path the switches select.
+void blend(Pixels& mem, Index dst, Index a, Index b, uint32_t weightA, uint32_t weightB,
+           int32_t count, bool mmx, bool sse);
+uint32_t blend_pixel(uint32_t a, uint32_t b, uint32_t weightA, uint32_t weightB);
+
+}  // namespace model

@@ -18,7 +18,7 @@ void rows_of(uint32_t* dst, const uint32_t* src, uint32_t count, int32_t rowStep
              Op op) {
   if (rows <= 0) return;
   for (int32_t r = 0; r < rows; ++r) {
-    map_span(dst, src, count, op);
+    map_span(dst, count, op, src);
     dst += rowStep;
     src += rowStep;
   }

@@ -31,6 +31,11 @@ constexpr unsigned sat_sub(unsigned a, unsigned b) { return a > b ? a - b : 0; }
 // The plain paths' add and subtract: bytes 0 to 2 saturate, byte 3 is kept.
 constexpr uint32_t add_rgb(uint32_t p, uint32_t c) { return bytewise(p, c, sat_add, 3); }
 constexpr uint32_t sub_rgb(uint32_t p, uint32_t c) { return bytewise(p, c, sat_sub, 3); }
+// c - p in bytes 0 to 2, byte 3 of p kept.
+constexpr uint32_t rsub_rgb(uint32_t p, uint32_t c) {
+  return bytewise(
+      p, c, [](unsigned a, unsigned b) { return sat_sub(b, a); }, 3);
+}
 
 // Signed 32-bit arithmetic that wraps as the processor does, with no
 // undefined behaviour on overflow.

@@ -5,6 +5,7 @@
 // per pixel, so a kernel's result never depends on the register width.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,17 @@ struct Swar {
     return {v};
   }
   void store(void* p) const { std::memcpy(p, &v, sizeof v); }
+  // A store that bypasses the caches where the processor has one; any
+  // alignment.
+  void stream(void* p) const {
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+    if constexpr (sizeof(T) == 4) {
+      _mm_stream_si32(static_cast<int*>(p), static_cast<int>(v));
+      return;
+    }
+#endif
+    store(p);
+  }
 };
 using Px = Swar<uint32_t>;
 using Pair = Swar<uint64_t>;
@@ -48,6 +60,23 @@ inline Swar<T> subs_u8(Swar<T> a, Swar<T> b) {
   return {bytewise(a.v, b.v, sat_sub)};
 }
 
+// Each byte scaled by the matching factor byte: (s * f) >> 8, rounded down.
+template <class T>
+inline Swar<T> scale_u8(Swar<T> s, Swar<T> f) {
+  return {bytewise(s.v, f.v, [](unsigned a, unsigned b) { return (a * b) >> 8; })};
+}
+
+// Each pixel of s that is not 0 (all 32 bits), else the pixel of d.
+template <class T>
+inline Swar<T> nonzero_else(Swar<T> s, Swar<T> d) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k) {
+    const T lane = T{0xFFFFFFFFu} << (32 * k);
+    r |= (s.v & lane) != 0 ? s.v & lane : d.v & lane;
+  }
+  return {r};
+}
+
 #if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
 struct V128 {
   __m128i v;
@@ -55,9 +84,21 @@ struct V128 {
   static V128 load(const void* p) { return {_mm_loadu_si128(static_cast<const __m128i*>(p))}; }
   static V128 splat(uint32_t c) { return {_mm_set1_epi32(static_cast<int>(c))}; }
   void store(void* p) const { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  // Non-temporal; p must be 16-byte aligned.
+  void stream(void* p) const { _mm_stream_si128(static_cast<__m128i*>(p), v); }
 };
 inline V128 adds_u8(V128 a, V128 b) { return {_mm_adds_epu8(a.v, b.v)}; }
 inline V128 subs_u8(V128 a, V128 b) { return {_mm_subs_epu8(a.v, b.v)}; }
+inline V128 scale_u8(V128 s, V128 f) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(s.v, z), _mm_unpacklo_epi8(f.v, z));
+  const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(s.v, z), _mm_unpackhi_epi8(f.v, z));
+  return {_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8))};
+}
+inline V128 nonzero_else(V128 s, V128 d) {
+  const __m128i zero = _mm_cmpeq_epi32(s.v, _mm_setzero_si128());
+  return {_mm_or_si128(_mm_and_si128(zero, d.v), _mm_andnot_si128(zero, s.v))};
+}
 #endif
 
 #if defined(GFX_ISA_AVX2)
@@ -67,9 +108,21 @@ struct V256 {
   static V256 load(const void* p) { return {_mm256_loadu_si256(static_cast<const __m256i*>(p))}; }
   static V256 splat(uint32_t c) { return {_mm256_set1_epi32(static_cast<int>(c))}; }
   void store(void* p) const { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  // Non-temporal; p must be 32-byte aligned.
+  void stream(void* p) const { _mm256_stream_si256(static_cast<__m256i*>(p), v); }
 };
 inline V256 adds_u8(V256 a, V256 b) { return {_mm256_adds_epu8(a.v, b.v)}; }
 inline V256 subs_u8(V256 a, V256 b) { return {_mm256_subs_epu8(a.v, b.v)}; }
+inline V256 scale_u8(V256 s, V256 f) {
+  const __m256i z = _mm256_setzero_si256();
+  const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(s.v, z), _mm256_unpacklo_epi8(f.v, z));
+  const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(s.v, z), _mm256_unpackhi_epi8(f.v, z));
+  return {_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8))};
+}
+inline V256 nonzero_else(V256 s, V256 d) {
+  const __m256i zero = _mm256_cmpeq_epi32(s.v, _mm256_setzero_si256());
+  return {_mm256_blendv_epi8(s.v, d.v, zero)};
+}
 #endif
 
 // Four 16-bit lanes, one for each byte of a pixel, for kernels that need
@@ -179,19 +232,43 @@ inline void walk(Lanes<V, Vs...>, size_t n, Body&& body, size_t i = 0) {
   if constexpr (sizeof...(Vs) > 0) walk(Lanes<Vs...>{}, n, body, i);
 }
 
-// Applies op to n pixels of src into dst, op written once for every lane type.
-// A destination just ahead of its source takes the pair-wise order exactly.
-template <class Op>
-inline void map_span(uint32_t* dst, const uint32_t* src, size_t n, Op op) {
+inline bool just_ahead(const uint32_t* dst, const uint32_t* src) {
+  const auto ahead = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
+  return ahead != 0 && ahead < kHazardBytes;
+}
+
+// dst[i] = op(src[i]...) for n pixels, op written once for every lane type.
+// A destination just ahead of a source takes the pair-wise order exactly.
+template <class Op, class... Src>
+inline void map_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
   auto body = [&](auto lane, size_t i) {
     using V = decltype(lane);
-    op(V::load(src + i)).store(dst + i);
+    op(V::load(src + i)...).store(dst + i);
   };
-  const auto ahead = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
-  if (ahead != 0 && ahead < kHazardBytes)
+  if ((just_ahead(dst, src) || ...))
     walk(PairThenPixel{}, n, body);
   else
     walk(Wide{}, n, body);
+}
+
+// As map_span, with stores that bypass the caches: single pixels up to a
+// destination aligned for the widest lane, then aligned wide stores. The
+// stores are fenced before returning, so a host that hands the buffer to
+// another thread sees them in order.
+template <class Op, class... Src>
+inline void stream_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
+  auto body = [&](auto lane, size_t i) {
+    using V = decltype(lane);
+    op(V::load(src + i)...).stream(dst + i);
+  };
+  const auto addr = reinterpret_cast<uintptr_t>(dst);
+  size_t head = n;  // a destination off the pixel grid never aligns
+  if (addr % 4 == 0) head = std::min(n, (kWideBytes - addr % kWideBytes) % kWideBytes / 4);
+  walk(Lanes<Px>{}, head, body);
+  walk(Wide{}, n, body, head);
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace gfx::simd

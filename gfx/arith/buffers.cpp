@@ -1,0 +1,109 @@
+// Two spans combined pixel by pixel, or one span scaled by a per-byte factor.
+// The wide add and subtract work in groups of four and the scaling exports
+// in pairs, from the start of the span; pixels after the last whole group or
+// pair are neither read nor written. The plain add and subtract reach every
+// pixel but never write byte 3.
+#include "gfx/frame/pixel.h"
+#include "gfx/frame/switches.h"
+#include "gfx/gfx.h"
+#include "gfx/simd/vec.h"
+
+namespace gfx::arith {
+namespace {
+
+using namespace gfx::simd;
+
+enum class Combine { Add, Sub, ReverseSub };
+
+template <class V>
+V combine(Combine how, V d, V s) {
+  switch (how) {
+    case Combine::Add: return adds_u8(d, s);
+    case Combine::Sub: return subs_u8(d, s);
+    case Combine::ReverseSub: return subs_u8(s, d);
+  }
+  return d;
+}
+
+uint32_t combine_plain(Combine how, uint32_t d, uint32_t s) {
+  switch (how) {
+    case Combine::Add: return add_rgb(d, s);
+    case Combine::Sub: return sub_rgb(d, s);
+    case Combine::ReverseSub: return rsub_rgb(d, s);
+  }
+  return d;
+}
+
+void buffer_op(Combine how, uint32_t* dst, const uint32_t* src, int32_t count) {
+  if (count <= 0) return;
+  if (!frame::mmx_on()) {
+    for (int32_t i = 0; i < count; ++i) dst[i] = combine_plain(how, dst[i], src[i]);
+    return;
+  }
+  const size_t groups = size_t(count) / 4;
+  if (groups == 0) return;  // no group: no wide instruction runs at all
+  map_span(
+      dst, groups * 4, [how](auto d, auto s) { return combine(how, d, s); }, dst, src);
+  frame::release_mmx_state();
+}
+
+// The scaling exports have only a wide path, on whole pairs.
+template <class Op>
+void scaled_pairs(uint32_t* dst, const uint32_t* src, int32_t count, Op op) {
+  if (count >= 2) map_span(dst, size_t(count) & ~size_t{1}, op, dst, src);
+}
+
+}  // namespace
+
+}  // namespace gfx::arith
+
+using namespace gfx::arith;
+using gfx::frame::release_mmx_state;
+using gfx::frame::release_unless_locked;
+
+extern "C" {
+
+GFX_API void GFXAddBMP(uint32_t* dst, const uint32_t* src, int32_t count) {
+  buffer_op(Combine::Add, dst, src, count);
+}
+
+GFX_API void GFXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count) {
+  buffer_op(Combine::Sub, dst, src, count);
+}
+
+GFX_API void GFXXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count) {
+  buffer_op(Combine::ReverseSub, dst, src, count);
+}
+
+// d + ((s * f) >> 8), the scaled byte rounded down before the sum saturates.
+// With the switch clear the scaling exports do nothing at all.
+GFX_API void GFXAddBMPScaling(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count) {
+  if (!gfx::frame::mmx_on()) return;
+  scaled_pairs(dst, src, count, [factor](auto d, auto s) {
+    return adds_u8(d, scale_u8(s, decltype(s)::splat(factor)));
+  });
+  release_mmx_state();  // at every exit, whatever the count
+}
+
+// (s * f) >> 8; the old destination plays no part.
+GFX_API void GFXBlacken(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count) {
+  if (!gfx::frame::mmx_on()) return;
+  scaled_pairs(dst, src, count,
+               [factor](auto, auto s) { return scale_u8(s, decltype(s)::splat(factor)); });
+  release_unless_locked();
+}
+
+// The same operation under a second name.
+GFX_API void GFXWhiten(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count) {
+  GFXBlacken(dst, src, factor, count);
+}
+
+// Every source pixel that is not 0 (all 32 bits) replaces the destination
+// pixel; no switch is read and the MMX state is never touched.
+GFX_API void GFXOverlay(uint32_t* dst, const uint32_t* src, int32_t count) {
+  if (count <= 0) return;
+  map_span(
+      dst, size_t(count), [](auto d, auto s) { return nonzero_else(s, d); }, dst, src);
+}
+
+}  // extern "C"

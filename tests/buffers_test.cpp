@@ -1,0 +1,229 @@
+// Buffer-to-buffer arithmetic and the weighted blend against the reference
+// model on every path, and the documented cases.
+#include <cstring>
+
+#include "model.h"
+#include "support.h"
+
+namespace gfxtest {
+namespace {
+
+using model::BufferOp;
+
+class Buffers : public Switches {};
+
+void call_buffer(BufferOp op, uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count) {
+  switch (op) {
+    case BufferOp::Add: GFXAddBMP(dst, src, count); break;
+    case BufferOp::Sub: GFXSubBMP(dst, src, count); break;
+    case BufferOp::ReverseSub: GFXXSubBMP(dst, src, count); break;
+    case BufferOp::AddScaled: GFXAddBMPScaling(dst, src, factor, count); break;
+    case BufferOp::Scale:
+      if (count % 2)
+        GFXWhiten(dst, src, factor, count);
+      else
+        GFXBlacken(dst, src, factor, count);
+      break;
+    case BufferOp::Overlay: GFXOverlay(dst, src, count); break;
+  }
+}
+
+int32_t random_count(Rng& rng) {
+  const int kind = rng.in(0, 9);
+  return kind == 0 ? rng.in(-3, 0) : kind == 1 ? rng.in(41, 2000) : rng.in(0, 40);
+}
+
+TEST_F(Buffers, MatchModelOnEveryPath) {
+  Rng rng(9);
+  for (int iter = 0; iter < 8000; ++iter) {
+    const auto op = BufferOp(iter % 6);
+    const int32_t count = random_count(rng), n = std::max(count, 0);
+    const int32_t guard = rng.in(5, 12);  // varies the alignment
+    Pixels mem = rng.pixels(size_t(2 * n + 3 * guard));
+    // Overlay's colour key: plenty of zero pixels, and some with only byte 3 set.
+    if (op == BufferOp::Overlay)
+      for (auto& p : mem) p = rng.coin() ? 0 : rng.coin() ? 0x01000000 : p;
+    const int32_t dst = guard, src = rng.coin() ? dst : 2 * guard + n;
+    const uint32_t factor = rng.pixel();
+    const bool mmx = rng.coin();
+    set_paths(mmx, rng.coin(), rng.coin());
+    Pixels want = mem;
+    call_buffer(op, mem.data() + dst, mem.data() + src, factor, count);
+    model::buffer(want, dst, src, op, factor, count, mmx);
+    ASSERT_TRUE(same(mem, want)) << "op " << int(op) << " count " << count << " mmx " << mmx
+                                 << (src == dst ? " in place" : "");
+  }
+}
+
+TEST_F(Buffers, BlendMatchesModelOnEveryPath) {
+  Rng rng(10);
+  for (int iter = 0; iter < 6000; ++iter) {
+    const int32_t count = random_count(rng), n = std::max(count, 0);
+    const int32_t guard = rng.in(5, 12);
+    Pixels mem = rng.pixels(size_t(3 * n + 4 * guard));
+    const int32_t a = guard, b = 2 * guard + n, other = 3 * guard + 2 * n;
+    int32_t dst;
+    switch (rng.in(0, 3)) {
+      case 0: dst = a; break;
+      case 1: dst = b; break;
+      default: dst = other; break;
+    }
+    const int32_t srcB = rng.in(0, 4) == 0 ? a : b;  // both sources the same span
+    const bool mmx = rng.coin(), sse = rng.coin();
+    set_paths(mmx, sse, rng.coin());
+    const uint32_t wa = rng.pixel(), wb = rng.pixel();
+    Pixels want = mem;
+    GFXBlendBMP(mem.data() + dst, mem.data() + a, mem.data() + srcB, wa, wb, count);
+    model::blend(want, dst, a, srcB, wa, wb, count, mmx, sse);
+    ASSERT_TRUE(same(mem, want)) << "count " << count << " mmx " << mmx << " sse " << sse;
+  }
+}
+
+TEST_F(Buffers, StreamingBlendOffThePixelGrid) {
+  // A destination that is not even 4-byte aligned still gets every group.
+  Rng rng(11);
+  const int32_t count = 37;
+  const Pixels a = rng.pixels(size_t(count)), b = rng.pixels(size_t(count));
+  std::vector<unsigned char> bytes(size_t(count) * 4 + 16, 0x5A);
+  GFXEnableSSE(1);
+  for (size_t offset = 1; offset < 4; ++offset) {
+    std::fill(bytes.begin(), bytes.end(), 0x5A);
+    void* dst = bytes.data() + offset;
+    GFXBlendBMP(static_cast<uint32_t*>(dst), a.data(), b.data(), 0x80FF4010, 0x7F00C0EF, count);
+    for (int32_t i = 0; i < count; ++i) {
+      uint32_t got;
+      std::memcpy(&got, bytes.data() + offset + 4 * size_t(i), 4);
+      const uint32_t want =
+          i < 36 ? model::blend_pixel(a[size_t(i)], b[size_t(i)], 0x80FF4010, 0x7F00C0EF)
+                 : 0x5A5A5A5A;
+      EXPECT_EQ(hex(got), hex(want)) << "offset " << offset << " pixel " << i;
+    }
+    EXPECT_EQ(bytes[offset - 1], 0x5A);
+  }
+}
+
+struct OneCase {
+  const char* what;
+  BufferOp op;
+  uint32_t factor, dst, src;
+  bool mmx;
+  uint32_t want;
+};
+
+TEST_F(Buffers, DocumentedPixelResults) {
+  const OneCase cases[] = {
+      {"wide add saturates byte 3", BufferOp::Add, 0, 0x80102030, 0x90F0F0F0, true, 0xFFFFFFFF},
+      {"plain add keeps byte 3", BufferOp::Add, 0, 0x80102030, 0x90F0F0F0, false, 0x80FFFFFF},
+      {"sub", BufferOp::Sub, 0, 0x50, 0x30, true, 0x20},
+      {"reverse sub", BufferOp::ReverseSub, 0, 0x50, 0x30, true, 0x00},
+      {"sub the other way", BufferOp::Sub, 0, 0x30, 0x50, false, 0x00},
+      {"reverse sub the other way", BufferOp::ReverseSub, 0, 0x30, 0x50, false, 0x20},
+      {"plain reverse sub keeps byte 3", BufferOp::ReverseSub, 0, 0x10000000, 0x20000000, false,
+       0x10000000},
+      {"factor 255 lowers by one", BufferOp::Scale, 0xFFFFFFFF, 0, 0xFFFFFFFF, true, 0xFEFEFEFE},
+      {"factor 128 halves", BufferOp::Scale, 0x80808080, 0x12345678, 0xFF804002, true, 0x7F402001},
+      {"factor byte 3 of 0 clears it", BufferOp::Scale, 0x00FFFFFF, 0, 0xFF000000, true, 0},
+      {"scaled add saturates", BufferOp::AddScaled, 0x40404040, 0xF0F0F0F0, 0xFFFFFFFF, true,
+       0xFFFFFFFF},
+      {"scaled add rounds the scale down", BufferOp::AddScaled, 0x80808080, 0x10101010, 0xFFFFFFFF,
+       true, 0x8F8F8F8F},
+      {"scale, switch clear: destination kept", BufferOp::Scale, 0x80808080, 0x12345678, 0xFFFFFFFF,
+       false, 0x12345678},
+      {"scaled add, switch clear", BufferOp::AddScaled, 0x80808080, 0x12345678, 0xFFFFFFFF, false,
+       0x12345678},
+  };
+  for (const auto& c : cases) {
+    GFXEnableMMX(c.mmx);
+    Pixels dst(4, c.dst);
+    const Pixels src(4, c.src);
+    call_buffer(c.op, dst.data(), src.data(), c.factor, 4);
+    for (uint32_t v : dst) EXPECT_EQ(hex(v), hex(c.want)) << c.what;
+  }
+}
+
+TEST_F(Buffers, WhichPixelsEachPathReaches) {
+  const Pixels src(7, 0x40404040);
+  struct Case {
+    BufferOp op;
+    bool mmx;
+    int32_t count;
+    size_t reached;
+  } cases[] = {
+      {BufferOp::Add, true, 6, 4},       {BufferOp::Add, false, 6, 6},
+      {BufferOp::Sub, true, 3, 0},       {BufferOp::ReverseSub, true, 7, 4},
+      {BufferOp::Scale, true, 5, 4},     {BufferOp::AddScaled, true, 1, 0},
+      {BufferOp::AddScaled, true, 7, 6}, {BufferOp::Overlay, false, 5, 5},
+  };
+  for (const auto& c : cases) {
+    GFXEnableMMX(c.mmx);
+    Pixels dst(7, 0x80808080);
+    call_buffer(c.op, dst.data(), src.data(), 0xFFFFFFFF, c.count);
+    for (size_t i = 0; i < dst.size(); ++i)
+      EXPECT_EQ(dst[i] != 0x80808080, i < c.reached)
+          << "op " << int(c.op) << " count " << c.count << " pixel " << i;
+  }
+}
+
+TEST_F(Buffers, InPlace) {
+  GFXEnableMMX(1);
+  Pixels p(4, 0x90807060);
+  GFXAddBMP(p.data(), p.data(), 4);
+  EXPECT_EQ(p, Pixels(4, 0xFFFFE0C0));
+  GFXSubBMP(p.data(), p.data(), 4);
+  EXPECT_EQ(p, Pixels(4, 0));
+  p.assign(4, 0x90807060);
+  GFXXSubBMP(p.data(), p.data(), 4);
+  EXPECT_EQ(p, Pixels(4, 0));
+}
+
+TEST_F(Buffers, OverlayKeysOnTheWholePixel) {
+  const Pixels src = {0x00000000, 0x01000000, 0x00000001};
+  for (bool on : {false, true}) {
+    set_paths(on, on, false);
+    Pixels dst = {7, 7, 7};
+    GFXOverlay(dst.data(), src.data(), 3);
+    EXPECT_EQ(dst, (Pixels{7, 0x01000000, 0x00000001}));
+  }
+}
+
+TEST_F(Buffers, DocumentedBlends) {
+  struct Case {
+    uint32_t a, b, wa, wb, want;
+  } cases[] = {
+      {0xFFFFFFFF, 0xFFFFFFFF, 0x80808080, 0x80808080, 0xFEFEFEFE},
+      {0x01010101, 0x01010101, 0x80808080, 0x80808080, 0x00000000},
+      {0xFFFFFFFF, 0x12345678, 0xFFFFFFFF, 0, 0xFEFEFEFE},
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+      {0xFF204080, 0x00E0C080, 0x00C04000, 0x0040C0FF, 0x0050A07F},
+      {0xFFFFFFFF, 0xFFFFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF},
+  };
+  for (bool sse : {false, true})
+    for (const auto& c : cases) {
+      set_paths(!sse, sse, false);
+      const Pixels a(8, c.a), b(8, c.b);
+      Pixels dst(8, 0x33333333);
+      GFXBlendBMP(dst.data(), a.data(), b.data(), c.wa, c.wb, 8);
+      EXPECT_EQ(dst, Pixels(8, c.want)) << hex(c.a) << " " << hex(c.b) << " sse " << sse;
+    }
+}
+
+TEST_F(Buffers, BlendReach) {
+  const Pixels a(7, 0xFFFFFFFF), b(7, 0);
+  struct Case {
+    bool mmx, sse;
+    int32_t count;
+    size_t reached;
+  } cases[] = {{false, true, 6, 4}, {true, false, 6, 6},  {true, false, 7, 6},
+               {true, true, 3, 0},  {false, false, 7, 0}, {true, false, 1, 0}};
+  for (const auto& c : cases) {
+    set_paths(c.mmx, c.sse, false);
+    Pixels dst(7, 0x11111111);
+    GFXBlendBMP(dst.data(), a.data(), b.data(), 0x80808080, 0x80808080, c.count);
+    for (size_t i = 0; i < 7; ++i)
+      EXPECT_EQ(dst[i], i < c.reached ? 0x7F7F7F7Fu : 0x11111111u)
+          << "mmx " << c.mmx << " sse " << c.sse << " count " << c.count << " pixel " << i;
+  }
+}
+
+}  // namespace
+}  // namespace gfxtest
