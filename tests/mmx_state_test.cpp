@@ -200,6 +200,30 @@ const PolicyCase kCases[] = {
      {false, false},
      [] { GFXBlendBMP(px, px, px + 8, 1, 2, 8); },
      false},
+    // Copies and conversions.
+    {"blit", {false, true}, [] { GFXSIMDBlit(px, px + 8, 5); }, true},
+    {"streaming blit", {false, true, true}, [] { GFXSIMDBlit(px, px + 8, 5); }, true},
+    {"blit, nothing", {true, false, true}, [] { GFXSIMDBlit(px, px + 8, 0); }, false},
+    {"blit, negative", {true, false}, [] { GFXSIMDBlit(px, px + 8, -3); }, false},
+    {"rect blit", {false, true}, [] { GFXSIMDBlit2(px, px + 8, 2, 2, 16, 8); }, true},
+    {"rect blit, empty", {false, false}, [] { GFXSIMDBlit2(px, px + 8, 0, 2, 16, 8); }, true},
+    {"table", {true, false, true}, [] { GFXSIMDBlitTable(px, px, px, 4); }, false},
+    {"displace",
+     {true, false},
+     [] {
+       static const int32_t off[2] = {0, 4};
+       GFXDisplace(px, px + 8, off, 2, 1, 8);
+     },
+     false},
+    {"rgb24",
+     {false, true},
+     [] { GFXRGB24(reinterpret_cast<uint8_t*>(px), px + 8, 0, 4, 1); },
+     true},
+    {"rgb24, no group",
+     {false, false},
+     [] { GFXRGB24(reinterpret_cast<uint8_t*>(px), px + 8, 0, 3, 1); },
+     true},
+    {"decode rgb", {true, false}, [] { (void)GFXDecodeRGB(1); }, false},
 };
 
 void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.what; }

@@ -306,3 +306,57 @@ void blend(Pixels& mem, Index dst, Index a, Index b, uint32_t weightA, uint32_t 
 }
 
 }  // namespace model
+
+namespace model {
+
+void copy_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t height,
+               int32_t dstStride, int32_t srcStride) {
+  if (width <= 0 || height <= 0) return;
+  for (long long r = 0; r < height; ++r)
+    for (long long b = 0; b < 4LL * width; ++b)
+      mem[size_t(dst + r * dstStride + b)] = mem[size_t(src + r * srcStride + b)];
+}
+
+void blit_table(Pixels& mem, Index dst, Index src, const Pixels& table, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) mem[size_t(dst + i)] = table[mem[size_t(src + i)] & 0xFF];
+}
+
+void displace(Bytes& out, long long dst, const Bytes& in, long long base,
+              const std::vector<int32_t>& offsets, int32_t columns, int32_t rows,
+              int32_t dstStride) {
+  if (columns <= 0 || rows <= 0) return;
+  size_t next = 0;
+  for (long long r = 0; r < rows; ++r)
+    for (long long c = 0; c < columns; ++c) {
+      const long long from = base + offsets[next++];
+      for (int k = 0; k < 4; ++k)
+        out[size_t(dst + r * dstStride + 4 * c + k)] = in[size_t(from + k)];
+    }
+}
+
+void rgb24(Bytes& out, long long dst, const Pixels& src, int32_t count, int32_t rows) {
+  if (count < 4 || rows <= 0) return;
+  const long long groups = (long long)(count / 4) * rows;
+  for (long long g = 0; g < groups; ++g) {
+    const uint32_t* p = &src[size_t(4 * g)];
+    const uint32_t b[12] = {byte(p[0], 0),
+                            byte(p[0], 1),
+                            byte(p[0], 2),
+                            byte(p[0], 3) | byte(p[1], 0),
+                            byte(p[1], 1),
+                            byte(p[1], 2),
+                            byte(p[1], 3) | byte(p[2], 0),
+                            byte(p[2], 1),
+                            byte(p[2], 2),
+                            byte(p[2], 3) | byte(p[3], 0),
+                            byte(p[3], 1),
+                            byte(p[3], 2)};
+    for (int k = 0; k < 12; ++k) out[size_t(dst + 12 * g + k)] = (unsigned char)b[k];
+  }
+}
+
+uint32_t decode_rgb(uint32_t v) {
+  return with_byte(with_byte(with_byte(0, 0, byte(v, 2)), 1, byte(v, 1)), 2, byte(v, 0));
+}
+
+}  // namespace model

@@ -112,3 +112,20 @@ void blend(Pixels& mem, Index dst, Index a, Index b, uint32_t weightA, uint32_t 
 uint32_t blend_pixel(uint32_t a, uint32_t b, uint32_t weightA, uint32_t weightB);
 
 }  // namespace model
+
+namespace model {
+
+using Bytes = std::vector<unsigned char>;
+// Rows of `width` pixels, row r at dst + r * dstStride and src + r * srcStride
+// bytes; the arena holds both.
+void copy_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t height,
+               int32_t dstStride, int32_t srcStride);
+void blit_table(Pixels& mem, Index dst, Index src, const Pixels& table, int32_t count);
+// Destination rows in `out` (bytes), the words read from `in` at base + offset.
+void displace(Bytes& out, long long dst, const Bytes& in, long long base,
+              const std::vector<int32_t>& offsets, int32_t columns, int32_t rows,
+              int32_t dstStride);
+void rgb24(Bytes& out, long long dst, const Pixels& src, int32_t count, int32_t rows);
+uint32_t decode_rgb(uint32_t v);
+
+}  // namespace model

@@ -89,6 +89,16 @@ inline ::testing::AssertionResult same(const Pixels& got, const Pixels& want) {
   return ::testing::AssertionSuccess();
 }
 
+inline ::testing::AssertionResult same(const std::vector<unsigned char>& got,
+                                       const std::vector<unsigned char>& want) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << "sizes differ";
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i] != want[i])
+      return ::testing::AssertionFailure() << "first difference at byte " << i << ": got "
+                                           << int(got[i]) << ", want " << int(want[i]);
+  return ::testing::AssertionSuccess();
+}
+
 // Under AddressSanitizer, any read or write of the guard pixels around
 // [at, at + n) of an arena fails while this lives. The pixels before `at`
 // must end on an 8-byte boundary (the sanitizer's granule).

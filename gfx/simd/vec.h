@@ -189,6 +189,81 @@ inline Words shl(Words a, int n) {
 }
 #endif
 
+// Table lookup by byte 0 of each pixel.
+template <class T>
+inline Swar<T> lookup(Swar<T> s, const uint32_t* table) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k) r |= T{table[(s.v >> (32 * k)) & 0xFF]} << (32 * k);
+  return {r};
+}
+// The 32-bit word at base + offset for each offset (a byte distance, any
+// alignment, negative allowed).
+template <class T>
+inline Swar<T> gather_bytes(const void* base, Swar<T> offsets) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k) {
+    const auto o = static_cast<int32_t>(static_cast<uint32_t>(offsets.v >> (32 * k)));
+    uint32_t w;
+    std::memcpy(&w,
+                reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) +
+                                              static_cast<uintptr_t>(intptr_t{o})),
+                4);
+    r |= T{w} << (32 * k);
+  }
+  return {r};
+}
+
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+// Gathers load one element at a time: independent scalar loads into one
+// vector store beat the gather instructions, which are slow on many
+// processors. The gathering kernels walk GatherLanes.
+inline V128 lookup(V128 s, const uint32_t* table) {
+  alignas(16) uint32_t e[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(e), s.v);
+  return {_mm_setr_epi32(static_cast<int>(table[e[0] & 0xFF]), static_cast<int>(table[e[1] & 0xFF]),
+                         static_cast<int>(table[e[2] & 0xFF]),
+                         static_cast<int>(table[e[3] & 0xFF]))};
+}
+inline V128 gather_bytes(const void* base, V128 offsets) {
+  alignas(16) uint32_t e[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(e), offsets.v);
+  alignas(16) uint32_t w[4];
+  for (int k = 0; k < 4; ++k) w[k] = gather_bytes(base, Px{e[k]}).v;
+  return {_mm_load_si128(reinterpret_cast<const __m128i*>(w))};
+}
+#endif
+
+// Four pixels P0..P3 packed to twelve bytes, P0 | P1 << 24 | P2 << 48 |
+// P3 << 72: the fourth byte of P0, P1 and P2 is ORed into the first byte of
+// the next pixel, that of P3 is dropped.
+inline void pack24_group(const uint32_t* p, uint8_t* out) {
+  const uint64_t lo = uint64_t{p[0]} | uint64_t{p[1]} << 24 | uint64_t{p[2]} << 48;
+  const uint32_t hi = p[2] >> 16 | p[3] << 8;
+  std::memcpy(out, &lo, 8);
+  std::memcpy(out + 8, &hi, 4);
+}
+
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+// The same for a register of four pixels, into the low twelve bytes; bytes 12
+// to 15 are 0.
+inline __m128i pack24(__m128i p) {
+#if defined(GFX_ISA_AVX2)
+  // Byte shuffles: the pixels' bytes 0 to 2 and 3 in place, ORed with the
+  // next pixels' byte 0 moved onto those bytes 3.
+  const __m128i body = _mm_setr_epi8(0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, -1, -1, -1, -1);
+  const __m128i carry = _mm_setr_epi8(-1, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1, -1, -1);
+  return _mm_or_si128(_mm_shuffle_epi8(p, body), _mm_shuffle_epi8(p, carry));
+#else
+  // Shifts and ORs: each 64-bit half becomes Pk | Pk+1 << 24 (seven bytes),
+  // and the upper half moves down to bit 48.
+  const __m128i half = _mm_or_si128(_mm_and_si128(p, _mm_set_epi32(0, -1, 0, -1)),
+                                    _mm_slli_epi64(_mm_srli_epi64(p, 32), 24));
+  const __m128i x = _mm_or_si128(_mm_move_epi64(half), _mm_slli_si128(_mm_srli_si128(half, 8), 6));
+  return _mm_and_si128(x, _mm_set_epi32(0, -1, -1, -1));
+#endif
+}
+#endif
+
 // A list of lane types, widest first.
 template <class... Vs>
 struct Lanes {};
@@ -200,9 +275,18 @@ using Wide = Lanes<V128, Px>;
 #else
 using Wide = Lanes<Px>;
 #endif
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+using GatherLanes = Lanes<V128, Px>;
+#else
+using GatherLanes = Lanes<Px>;
+#endif
 // Two pixels at a time, then one: the order in which the interface defines
 // pair-wise work.
 using PairThenPixel = Lanes<Pair, Px>;
+
+template <class V, class... Vs>
+V widest(Lanes<V, Vs...>);
+using WideLane = decltype(widest(Wide{}));
 
 // Bytes that the widest lane reads before it writes.
 template <class V, class... Vs>
@@ -232,9 +316,10 @@ inline void walk(Lanes<V, Vs...>, size_t n, Body&& body, size_t i = 0) {
   if constexpr (sizeof...(Vs) > 0) walk(Lanes<Vs...>{}, n, body, i);
 }
 
-inline bool just_ahead(const uint32_t* dst, const uint32_t* src) {
+// dst lies 1 to bytes - 1 bytes after src.
+inline bool just_ahead(const void* dst, const void* src, size_t bytes = kHazardBytes) {
   const auto ahead = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
-  return ahead != 0 && ahead < kHazardBytes;
+  return ahead != 0 && ahead < bytes;
 }
 
 // dst[i] = op(src[i]...) for n pixels, op written once for every lane type.

@@ -1,0 +1,127 @@
+// Copies and conversions: gfx against memcpy and libyuv. libyuv's
+// ARGBColorTable looks up each channel in place (four lookups a pixel where
+// gfx makes one), and its ARGBToRGB24 drops the fourth byte where gfx ORs it
+// into the next pixel: the same traffic, slightly other work.
+#include <gfx/gfx.h>
+#include <libyuv.h>
+
+#include <cstring>
+
+#include "bench.h"
+
+using namespace gfxbench;
+
+namespace {
+constexpr int kRow = 1024;
+
+template <class F>
+void run(benchmark::State& state, size_t bytesOut, F f) {
+  for (auto _ : state) {
+    f();
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, bytesOut);
+}
+}  // namespace
+
+static void Blit_gfx(benchmark::State& state) {
+  auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
+  GFXEnableSSE(0);
+  run(state, src.size() * 4, [&] { GFXSIMDBlit(dst.data(), src.data(), int32_t(src.size())); });
+}
+BENCHMARK(Blit_gfx)->Apply(sizes);
+
+static void Blit_gfxstream(benchmark::State& state) {
+  auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
+  GFXEnableSSE(1);
+  run(state, src.size() * 4, [&] { GFXSIMDBlit(dst.data(), src.data(), int32_t(src.size())); });
+  GFXEnableSSE(0);
+}
+BENCHMARK(Blit_gfxstream)->Apply(sizes);
+
+static void Blit_memcpy(benchmark::State& state) {
+  auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
+  run(state, src.size() * 4, [&] { std::memcpy(dst.data(), src.data(), src.size() * 4); });
+}
+BENCHMARK(Blit_memcpy)->Apply(sizes);
+
+static void Blit_libyuv(benchmark::State& state) {
+  auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
+  const int rows = int(src.size()) / kRow;
+  run(state, src.size() * 4, [&] {
+    libyuv::ARGBCopy(reinterpret_cast<const uint8_t*>(src.data()), kRow * 4,
+                     reinterpret_cast<uint8_t*>(dst.data()), kRow * 4, kRow, rows);
+  });
+}
+BENCHMARK(Blit_libyuv)->Apply(sizes);
+
+static void Table_gfx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  const auto table = pixels(256, 7);
+  run(state, px.size() * 4,
+      [&] { GFXSIMDBlitTable(px.data(), px.data(), table.data(), int32_t(px.size())); });
+}
+BENCHMARK(Table_gfx)->Apply(sizes);
+
+static void Table_loop(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  const auto table = pixels(256, 7);
+  run(state, px.size() * 4, [&] {
+    for (auto& p : px) p = table[p & 0xFF];
+  });
+}
+BENCHMARK(Table_loop)->Apply(sizes);
+
+static void Table_libyuv(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  const auto table = pixels(256, 7);
+  const int rows = int(px.size()) / kRow;
+  run(state, px.size() * 4, [&] {
+    libyuv::ARGBColorTable(reinterpret_cast<uint8_t*>(px.data()), kRow * 4,
+                           reinterpret_cast<const uint8_t*>(table.data()), 0, 0, kRow, rows);
+  });
+}
+BENCHMARK(Table_libyuv)->Apply(sizes);
+
+static void Displace_gfx(benchmark::State& state) {
+  const size_t n = size_t(state.range(0));
+  const auto src = pixels(n + 64);
+  std::vector<int32_t> offsets(n);
+  for (size_t i = 0; i < n; ++i) offsets[i] = int32_t(4 * i + (i * 7919) % 61);
+  std::vector<uint32_t> dst(n);
+  run(state, n * 4, [&] {
+    GFXDisplace(dst.data(), src.data(), offsets.data(), kRow, int32_t(n) / kRow, kRow * 4);
+  });
+}
+BENCHMARK(Displace_gfx)->Apply(sizes);
+
+static void Displace_loop(benchmark::State& state) {
+  const size_t n = size_t(state.range(0));
+  const auto src = pixels(n + 64);
+  std::vector<int32_t> offsets(n);
+  for (size_t i = 0; i < n; ++i) offsets[i] = int32_t(4 * i + (i * 7919) % 61);
+  std::vector<uint32_t> dst(n);
+  const auto* base = reinterpret_cast<const unsigned char*>(src.data());
+  run(state, n * 4, [&] {
+    for (size_t i = 0; i < n; ++i) std::memcpy(&dst[i], base + offsets[i], 4);
+  });
+}
+BENCHMARK(Displace_loop)->Apply(sizes);
+
+static void Rgb24_gfx(benchmark::State& state) {
+  const auto src = pixels(size_t(state.range(0)));
+  std::vector<uint8_t> dst(src.size() * 3);
+  run(state, src.size() * 4,
+      [&] { GFXRGB24(dst.data(), src.data(), 0, kRow, int32_t(src.size()) / kRow); });
+}
+BENCHMARK(Rgb24_gfx)->Apply(sizes);
+
+static void Rgb24_libyuv(benchmark::State& state) {
+  const auto src = pixels(size_t(state.range(0)));
+  std::vector<uint8_t> dst(src.size() * 3);
+  run(state, src.size() * 4, [&] {
+    libyuv::ARGBToRGB24(reinterpret_cast<const uint8_t*>(src.data()), kRow * 4, dst.data(),
+                        kRow * 3, kRow, int(src.size()) / kRow);
+  });
+}
+BENCHMARK(Rgb24_libyuv)->Apply(sizes);

@@ -1,0 +1,83 @@
+// Palette lookup, displacement, 24-bit packing and colour-order conversion.
+#include <cstring>
+
+#include "gfx/frame/switches.h"
+#include "gfx/gfx.h"
+#include "gfx/simd/vec.h"
+
+namespace {
+
+using namespace gfx::simd;
+
+uintptr_t advance(uintptr_t address, int32_t bytes) { return address + uintptr_t(intptr_t{bytes}); }
+
+}  // namespace
+
+extern "C" {
+
+// dst[i] = table[byte 0 of src[i]], word by word in order, so dst = src
+// remaps in place.
+GFX_API void GFXSIMDBlitTable(uint32_t* dst, const uint32_t* src, const uint32_t* table,
+                              int32_t count) {
+  if (count <= 0) return;
+  auto body = [&](auto lane, size_t i) {
+    using V = decltype(lane);
+    lookup(V::load(src + i), table).store(dst + i);
+  };
+  // A destination a few words ahead of its source must see the words it
+  // has just written, one at a time.
+  if (just_ahead(dst, src, kWideBytes))
+    walk(Lanes<Px>{}, size_t(count), body);
+  else
+    walk(GatherLanes{}, size_t(count), body);
+}
+
+// Each destination pixel is the 32-bit word at base + its own byte offset;
+// the offsets are consumed in order, row after row.
+GFX_API void GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets, int32_t columns,
+                         int32_t rows, int32_t dstStride) {
+  if (columns <= 0 || rows <= 0) return;
+  auto row = reinterpret_cast<uintptr_t>(dst);
+  for (int32_t r = 0; r < rows; ++r, row = advance(row, dstStride)) {
+    auto* out = reinterpret_cast<unsigned char*>(row);
+    walk(GatherLanes{}, size_t(columns), [&](auto lane, size_t c) {
+      using V = decltype(lane);
+      gather_bytes(base, V::load(offsets + c)).store(out + 4 * c);
+    });
+    offsets += columns;
+  }
+}
+
+// rows * (count / 4) groups of four pixels, taken as one run: twelve bytes
+// out for every sixteen in, with no stride between rows.
+GFX_API void GFXRGB24(uint8_t* dst, const uint32_t* src, uint32_t reserved, int32_t count,
+                      int32_t rows) {
+  (void)reserved;
+  if (count >= 4 && rows > 0) {
+    size_t groups = size_t(count / 4) * size_t(rows);
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+    // Four groups at a time fill three whole 16-byte stores.
+    for (; groups >= 4; groups -= 4, src += 16, dst += 48) {
+      const __m128i g0 = pack24(V128::load(src).v), g1 = pack24(V128::load(src + 4).v);
+      const __m128i g2 = pack24(V128::load(src + 8).v), g3 = pack24(V128::load(src + 12).v);
+      V128{_mm_or_si128(g0, _mm_slli_si128(g1, 12))}.store(dst);
+      V128{_mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8))}.store(dst + 16);
+      V128{_mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4))}.store(dst + 32);
+    }
+#endif
+    // Nothing is written past the last group.
+    for (; groups > 0; --groups, src += 4, dst += 12) {
+      uint32_t p[4];
+      std::memcpy(p, src, sizeof p);
+      pack24_group(p, dst);
+    }
+  }
+  gfx::frame::release_mmx_state();  // always, also with no whole group
+}
+
+// Bytes 0 and 2 exchanged, byte 3 cleared.
+GFX_API uint32_t GFXDecodeRGB(uint32_t value) {
+  return (value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF);
+}
+
+}  // extern "C"
