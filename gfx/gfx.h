@@ -155,7 +155,29 @@ GFX_API void GFXOverlay(uint32_t* dst, const uint32_t* src, int32_t count);
 GFX_API void GFXBlendBMP(uint32_t* dst, const uint32_t* srcA, const uint32_t* srcB,
                          uint32_t weightA, uint32_t weightB, int32_t count);
 
-/* ---- Filters ----------------------------------------------------------- */
+/* ---- Filters -------------------------------------------------------------
+ *
+ * GFXMonotone pulls bytes 0 to 2 of each pixel toward its grey
+ * (S * 21845) >> 16, S = p0 + p1 + p2, keeping floor((c - grey) * level / 256)
+ * of each channel's distance (level above 255 counts as 255). The wide paths
+ * reach whole pairs only and pull byte 3 as well: toward its own grey on the
+ * SSE path, toward the pixel's grey on the MMX path; the plain path keeps it.
+ *
+ * GFXBlur writes rows 1 to height - 2 of dst with the mean of each pixel's
+ * four neighbours in src, taken in element order (not clipped to the row).
+ * With dst equal to src it runs in place, left to right, top to bottom.
+ *
+ * The noise functions draw from the C runtime's rand, never seed it, and
+ * use each value & 0x7FFF. One value is drawn per row, in row order, and no
+ * table limits the height. GFXAddNoise and GFXSubNoise need the MMX switch
+ * and a non-zero amplitude (else nothing is drawn or written); every row is
+ * walked from its own first pixel in pairs, and with an odd width the last
+ * pixel of a row is done alone with the current amount, after which the
+ * accumulator advances once, as for a pair. GFXAddSliceNoise shifts each row
+ * by (r mod 2 * amplitude) - amplitude, the last value drawn moving the first
+ * memory row, and clears uncovered pixels to 0; an amplitude below 1 or above
+ * the width is refused: nothing is drawn or written.
+ */
 
 GFX_API void GFXMonotone(uint32_t* pixels, uint32_t level, int32_t count);
 GFX_API void GFXBlur(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height);

@@ -224,6 +224,17 @@ const PolicyCase kCases[] = {
      [] { GFXRGB24(reinterpret_cast<uint8_t*>(px), px + 8, 0, 3, 1); },
      true},
     {"decode rgb", {true, false}, [] { (void)GFXDecodeRGB(1); }, false},
+    // Filters.
+    {"sse monotone", {false, true, true}, [] { GFXMonotone(px, 9, 4); }, true},
+    {"mmx monotone, one pixel", {true, true}, [] { GFXMonotone(px, 9, 1); }, true},
+    {"plain monotone", {false, false}, [] { GFXMonotone(px, 9, 4); }, false},
+    {"blur", {true, false}, [] { GFXBlur(px + 8, px, 2, 3); }, true},
+    {"blur, locked", {true, true}, [] { GFXBlur(px + 8, px, 2, 3); }, false},
+    {"plain blur", {false, false}, [] { GFXBlur(px + 8, px, 2, 3); }, false},
+    {"add noise", {true, true}, [] { GFXAddNoise(px + 8, px, 255, 2, 2); }, true},
+    {"sub noise, no rows", {true, false}, [] { GFXSubNoise(px + 8, px, 255, 2, 0); }, true},
+    {"noise, amplitude 0", {true, false}, [] { GFXAddNoise(px + 8, px, 0, 2, 2); }, false},
+    {"noise, plain", {false, false}, [] { GFXAddNoise(px + 8, px, 9, 2, 2); }, false},
 };
 
 void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.what; }

@@ -360,3 +360,85 @@ uint32_t decode_rgb(uint32_t v) {
 }
 
 }  // namespace model
+
+namespace model {
+
+static uint32_t grey(uint32_t s) { return (s * 21845u) >> 16; }
+static uint32_t pull_byte(uint32_t c, uint32_t g, uint32_t level) {
+  const int prod = (int(c) - int(g)) * int(level);
+  const int fl = prod >= 0 ? prod / 256 : -((-prod + 255) / 256);  // floor
+  return uint32_t(int(g) + fl);
+}
+
+void monotone(Pixels& mem, Index at, uint32_t level, int32_t count, Path path) {
+  const uint32_t L = std::min(level, 255u);
+  const int32_t reach = path == Path::Plain ? count : count / 2 * 2;
+  for (int32_t i = 0; i < reach; ++i) {
+    uint32_t& p = mem[size_t(at + i)];
+    const uint32_t g = grey(byte(p, 0) + byte(p, 1) + byte(p, 2));
+    uint32_t r = p;
+    for (int k = 0; k < 3; ++k) r = with_byte(r, k, pull_byte(byte(p, k), g, L));
+    if (path == Path::Sse) r = with_byte(r, 3, pull_byte(byte(p, 3), grey(3 * byte(p, 3)), L));
+    if (path == Path::Mmx) r = with_byte(r, 3, pull_byte(byte(p, 3), g, L));
+    p = r;
+  }
+}
+
+void blur(Pixels& mem, Index dst, Index src, int32_t width, int32_t height, bool mmx) {
+  if (height < 3 || width < 1) return;
+  for (Index r = 1; r <= height - 2; ++r)
+    for (Index x = 0; x < width; ++x) {
+      const Index i = r * width + x;
+      const uint32_t n[4] = {mem[size_t(src + i - 1)], mem[size_t(src + i + 1)],
+                             mem[size_t(src + i - width)], mem[size_t(src + i + width)]};
+      uint32_t& d = mem[size_t(dst + i)];
+      uint32_t out = d;
+      for (int k = 0; k < (mmx ? 4 : 3); ++k)
+        out =
+            with_byte(out, k, (byte(n[0], k) + byte(n[1], k) + byte(n[2], k) + byte(n[3], k)) / 4);
+      d = out;
+    }
+}
+
+void noise(Pixels& mem, Index dst, Index src, bool subtract, int32_t amplitude, int32_t width,
+           int32_t height, const std::vector<int>& values, bool mmx) {
+  if (!mmx || amplitude == 0) return;
+  const uint32_t v = 255u - uint32_t(amplitude);
+  const int t = int(byte(v, 0)), t3 = int(byte(v, 2));
+  int a = 0, a3 = 0;
+  for (Index row = 0; row < height; ++row) {
+    const uint32_t r = uint32_t(values[size_t(row)]) & 0x7FFF;
+    for (Index x = 0; x < width; x += 2) {
+      const int n = std::max(a - t, 0), n3 = std::max(a3 - t3, 0);
+      for (Index k = x; k < std::min<Index>(x + 2, width); ++k) {
+        const uint32_t s = mem[size_t(src + row * width + k)];
+        uint32_t out = 0;
+        for (int b = 0; b < 4; ++b) {
+          const int amount = b == 3 ? n3 : n;
+          const int value = subtract ? std::max(int(byte(s, b)) - amount, 0)
+                                     : std::min(int(byte(s, b)) + amount, 255);
+          out = with_byte(out, b, uint32_t(value));
+        }
+        mem[size_t(dst + row * width + k)] = out;
+      }
+      a = (a + int(byte(r, 0))) % 256;
+      a3 = (a3 + int(byte(r, 2))) % 256;
+    }
+  }
+}
+
+void slice_noise(Pixels& mem, Index at, int32_t amplitude, int32_t width, int32_t height,
+                 const std::vector<int>& values) {
+  if (amplitude <= 0 || amplitude > width) return;
+  for (Index k = 0; k < height; ++k) {
+    const long long r = values[size_t(height - 1 - k)] & 0x7FFF;
+    const long long o = r % (2LL * amplitude) - amplitude;
+    const Pixels old(mem.begin() + at + k * width, mem.begin() + at + (k + 1) * width);
+    for (Index x = 0; x < width; ++x) {
+      const Index from = x - o;
+      mem[size_t(at + k * width + x)] = from >= 0 && from < width ? old[size_t(from)] : 0;
+    }
+  }
+}
+
+}  // namespace model

@@ -129,3 +129,17 @@ void rgb24(Bytes& out, long long dst, const Pixels& src, int32_t count, int32_t 
 uint32_t decode_rgb(uint32_t v);
 
 }  // namespace model
+
+namespace model {
+
+enum class Path { Plain, Mmx, Sse };
+void monotone(Pixels& mem, Index at, uint32_t level, int32_t count, Path path);
+// With dst equal to src (or overlapping it) the reads see earlier writes.
+void blur(Pixels& mem, Index dst, Index src, int32_t width, int32_t height, bool mmx);
+// `values` are the rand results the call draws, one per row.
+void noise(Pixels& mem, Index dst, Index src, bool subtract, int32_t amplitude, int32_t width,
+           int32_t height, const std::vector<int>& values, bool mmx);
+void slice_noise(Pixels& mem, Index at, int32_t amplitude, int32_t width, int32_t height,
+                 const std::vector<int>& values);
+
+}  // namespace model

@@ -264,6 +264,118 @@ inline __m128i pack24(__m128i p) {
 }
 #endif
 
+// ---- Filters -------------------------------------------------------------
+
+// The grey of a pixel, (S * 21845) >> 16 with S the sum of bytes 0 to 2:
+// S / 3 rounded down, one less for positive multiples of 3.
+constexpr unsigned grey_of(unsigned s) { return (s * 21845u) >> 16; }
+// g + floor((c - g) * level / 256); always between c and g.
+constexpr unsigned pull(unsigned c, unsigned g, unsigned level) {
+  return unsigned(int(g) + ((int(c) - int(g)) * int(level) >> 8));
+}
+
+// What the wide monotone paths do with byte 3: pull it toward its own grey,
+// (3 * p3 * 21845) >> 16, or toward the pixel's grey like a colour byte.
+enum class Byte3 { OwnGrey, PixelGrey };
+
+template <class T>
+inline Swar<T> monotone(Swar<T> p, unsigned level, Byte3 mode) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k) {
+    const auto px = static_cast<uint32_t>(p.v >> (32 * k));
+    const unsigned g = grey_of(byte_of(px, 0) + byte_of(px, 1) + byte_of(px, 2));
+    const unsigned g3 = mode == Byte3::OwnGrey ? grey_of(3 * byte_of(px, 3)) : g;
+    const uint32_t out = pull(byte_of(px, 0), g, level) | pull(byte_of(px, 1), g, level) << 8 |
+                         pull(byte_of(px, 2), g, level) << 16 |
+                         pull(byte_of(px, 3), g3, level) << 24;
+    r |= T{out} << (32 * k);
+  }
+  return {r};
+}
+
+// Byte by byte, (a + b + c + d) >> 2.
+template <class T>
+inline Swar<T> mean4_u8(Swar<T> a, Swar<T> b, Swar<T> c, Swar<T> d) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T); ++k)
+    r |= T((byte_of(a.v, k) + byte_of(b.v, k) + byte_of(c.v, k) + byte_of(d.v, k)) >> 2) << (8 * k);
+  return {r};
+}
+
+// Bytes 0 to 2 of each pixel of rgb, byte 3 of the pixel of fourth.
+template <class T>
+inline Swar<T> merge_byte3(Swar<T> rgb, Swar<T> fourth) {
+  const T high = static_cast<T>(0xFF000000FF000000ull);
+  return {(rgb.v & ~high) | (fourth.v & high)};
+}
+
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+// The monotone in 16-bit lanes, four to a pixel: rotating the lanes within
+// each pixel twice and adding gives S in lanes 0 to 2 and 3 * p3 in lane 3;
+// the high half of the product with 21845 is the grey. The pull is the low
+// 16 bits of (lane - grey) * level shifted right by 8 with sign, narrowed
+// with signed saturation and added to the grey bytewise with wraparound:
+// the wraparounds cancel, since the true result fits in a byte.
+#define GFX_MONOTONE_BODY(T, P, Z, pfx)                                                            \
+  const auto rot = [](auto h) {                                                                    \
+    const auto r1 = pfx##_shufflehi_epi16(pfx##_shufflelo_epi16(h, _MM_SHUFFLE(3, 0, 2, 1)),       \
+                                          _MM_SHUFFLE(3, 0, 2, 1));                                \
+    const auto r2 = pfx##_shufflehi_epi16(pfx##_shufflelo_epi16(h, _MM_SHUFFLE(3, 1, 0, 2)),       \
+                                          _MM_SHUFFLE(3, 1, 0, 2));                                \
+    return pfx##_add_epi16(h, pfx##_add_epi16(r1, r2));                                            \
+  };                                                                                               \
+  const auto half = [&](T h, T& grey) {                                                            \
+    grey = pfx##_mulhi_epi16(rot(h), pfx##_set1_epi16(21845));                                     \
+    if (mode == Byte3::PixelGrey) grey = pfx##_shufflehi_epi16(pfx##_shufflelo_epi16(grey, 0), 0); \
+    return pfx##_srai_epi16(pfx##_mullo_epi16(pfx##_sub_epi16(h, grey), L), 8);                    \
+  };                                                                                               \
+  T glo, ghi;                                                                                      \
+  const auto dlo = half(pfx##_unpacklo_epi8(P, Z), glo);                                           \
+  const auto dhi = half(pfx##_unpackhi_epi8(P, Z), ghi);                                           \
+  return {pfx##_add_epi8(pfx##_packus_epi16(glo, ghi), pfx##_packs_epi16(dlo, dhi))};
+
+inline V128 monotone(V128 p, unsigned level, Byte3 mode) {
+  const __m128i L = _mm_set1_epi16(static_cast<short>(level)), z = _mm_setzero_si128();
+  GFX_MONOTONE_BODY(__m128i, p.v, z, _mm)
+}
+inline V128 mean4_u8(V128 a, V128 b, V128 c, V128 d) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i lo =
+      _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a.v, z), _mm_unpacklo_epi8(b.v, z)),
+                    _mm_add_epi16(_mm_unpacklo_epi8(c.v, z), _mm_unpacklo_epi8(d.v, z)));
+  const __m128i hi =
+      _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a.v, z), _mm_unpackhi_epi8(b.v, z)),
+                    _mm_add_epi16(_mm_unpackhi_epi8(c.v, z), _mm_unpackhi_epi8(d.v, z)));
+  return {_mm_packus_epi16(_mm_srli_epi16(lo, 2), _mm_srli_epi16(hi, 2))};
+}
+inline V128 merge_byte3(V128 rgb, V128 fourth) {
+  const __m128i high = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  return {_mm_or_si128(_mm_andnot_si128(high, rgb.v), _mm_and_si128(high, fourth.v))};
+}
+#endif
+
+#if defined(GFX_ISA_AVX2)
+inline V256 monotone(V256 p, unsigned level, Byte3 mode) {
+  const __m256i L = _mm256_set1_epi16(static_cast<short>(level)), z = _mm256_setzero_si256();
+  GFX_MONOTONE_BODY(__m256i, p.v, z, _mm256)
+}
+inline V256 mean4_u8(V256 a, V256 b, V256 c, V256 d) {
+  const __m256i z = _mm256_setzero_si256();
+  const __m256i lo = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_unpacklo_epi8(a.v, z), _mm256_unpacklo_epi8(b.v, z)),
+      _mm256_add_epi16(_mm256_unpacklo_epi8(c.v, z), _mm256_unpacklo_epi8(d.v, z)));
+  const __m256i hi = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_unpackhi_epi8(a.v, z), _mm256_unpackhi_epi8(b.v, z)),
+      _mm256_add_epi16(_mm256_unpackhi_epi8(c.v, z), _mm256_unpackhi_epi8(d.v, z)));
+  return {_mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2))};
+}
+inline V256 merge_byte3(V256 rgb, V256 fourth) {
+  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return {_mm256_blendv_epi8(rgb.v, fourth.v, high)};
+}
+#endif
+#undef GFX_MONOTONE_BODY
+
 // A list of lane types, widest first.
 template <class... Vs>
 struct Lanes {};

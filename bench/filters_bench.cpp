@@ -1,0 +1,79 @@
+// Filters: the monotone against libyuv's ARGBGray (a weighted grey, the
+// same traffic), and the blur and noise against plain loops doing the same.
+#include <gfx/gfx.h>
+#include <libyuv.h>
+
+#include "bench.h"
+
+using namespace gfxbench;
+
+namespace {
+constexpr int kRow = 1024;
+}
+
+static void Monotone_gfx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  GFXEnableSSE(1);
+  for (auto _ : state) {
+    GFXMonotone(px.data(), 128, int32_t(px.size()));
+    benchmark::ClobberMemory();
+  }
+  GFXEnableSSE(0);
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Monotone_gfx)->Apply(sizes);
+
+static void Monotone_libyuv(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  for (auto _ : state) {
+    libyuv::ARGBGray(reinterpret_cast<uint8_t*>(px.data()), kRow * 4, 0, 0, kRow,
+                     int(px.size()) / kRow);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Monotone_libyuv)->Apply(sizes);
+
+static void Blur_gfx(benchmark::State& state) {
+  const auto src = pixels(size_t(state.range(0)));
+  std::vector<uint32_t> dst(src.size());
+  GFXEnableMMX(1);
+  for (auto _ : state) {
+    GFXBlur(dst.data(), src.data(), kRow, int32_t(src.size()) / kRow);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, src.size() * 4);
+}
+BENCHMARK(Blur_gfx)->Apply(sizes);
+
+static void Blur_loop(benchmark::State& state) {
+  const auto src = pixels(size_t(state.range(0)));
+  std::vector<uint32_t> dst(src.size());
+  const size_t w = kRow;
+  for (auto _ : state) {
+    for (size_t i = w; i + w < src.size(); ++i) {
+      uint32_t out = 0;
+      for (int k = 0; k < 32; k += 8) {
+        const uint32_t sum = (src[i - 1] >> k & 0xFF) + (src[i + 1] >> k & 0xFF) +
+                             (src[i - w] >> k & 0xFF) + (src[i + w] >> k & 0xFF);
+        out |= (sum >> 2) << k;
+      }
+      dst[i] = out;
+    }
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, src.size() * 4);
+}
+BENCHMARK(Blur_loop)->Apply(sizes);
+
+static void Noise_gfx(benchmark::State& state) {
+  const auto src = pixels(size_t(state.range(0)));
+  std::vector<uint32_t> dst(src.size());
+  GFXEnableMMX(1);
+  for (auto _ : state) {
+    GFXAddNoise(dst.data(), src.data(), 200, kRow, int32_t(src.size()) / kRow);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, src.size() * 4);
+}
+BENCHMARK(Noise_gfx)->Apply(sizes);

@@ -1,0 +1,24 @@
+// The test executable's own rand, which the library's calls reach in place
+// of the C runtime's: it hands out scripted values first, then a fixed
+// sequence, and counts the calls.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+namespace gfxtest {
+
+struct ScriptedRand {
+  std::deque<int> script;
+  long calls = 0;
+  unsigned state = 12345;
+};
+ScriptedRand& scripted_rand();
+
+// Scripts the next values and zeroes the call count.
+inline void script_rand(const std::vector<int>& values) {
+  scripted_rand().script.assign(values.begin(), values.end());
+  scripted_rand().calls = 0;
+}
+
+}  // namespace gfxtest
