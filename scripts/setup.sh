@@ -8,6 +8,8 @@ packages=(
   g++-multilib   # the 32-bit build
   googletest     # GoogleTest sources, built with each configuration
   libpng-dev     # the showcase writes PNG files
+  libx11-dev     # X11 headers for window opacity, and the X11 test host
+  xvfb xauth     # an X server for that test (xvfb-run)
 )
 
 missing=()

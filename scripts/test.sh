@@ -18,7 +18,7 @@ fi
 flags_for() {
   case "$1" in
     default)  echo "" ;;
-    m32)      echo "-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
+    m32)      echo "-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DGFX_BUILD_EXAMPLES=OFF -DGFX_X11_TESTS=OFF" ;;
     avx2)     echo "-DGFX_ISA=AVX2 -DGFX_BUILD_EXAMPLES=OFF" ;;
     portable) echo "-DGFX_ISA=PORTABLE -DGFX_BUILD_EXAMPLES=OFF" ;;
     sanitize) echo "-DGFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;

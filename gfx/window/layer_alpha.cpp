@@ -1,0 +1,37 @@
+// Layered-window opacity, over the platform interface.
+#include "gfx/window/platform.h"
+
+namespace gfx::window {
+
+void set_layer_alpha(const Platform& platform, LookupCache& cache, GFXWindow window,
+                     int32_t opacity) {
+  void* module;
+  SetLayeredAttributes function;
+  if (cache.done.load(std::memory_order_acquire)) {
+    module = cache.module.load(std::memory_order_relaxed);
+    function = cache.function.load(std::memory_order_relaxed);
+  } else {
+    // Until the module is found the look-up is tried again on every call; once
+    // it is, the result stands, a missing function included.
+    module = platform.find_module("USER32");
+    function = module != nullptr ? platform.find_function(module, "SetLayeredWindowAttributes")
+                                 : nullptr;
+    cache.module.store(module, std::memory_order_relaxed);
+    if (module != nullptr) {
+      cache.function.store(function, std::memory_order_relaxed);
+      cache.done.store(true, std::memory_order_release);
+    }
+  }
+  if (module == nullptr || function == nullptr) return;
+
+  const uint32_t style = platform.get_style(window, GWL_EXSTYLE);
+  if (opacity == 256) {
+    platform.set_style(window, GWL_EXSTYLE, style & ~WS_EX_LAYERED);
+    platform.redraw(window, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+  } else {
+    platform.set_style(window, GWL_EXSTYLE, style | WS_EX_LAYERED);
+    function(window, 0, static_cast<uint8_t>(opacity), LWA_ALPHA);
+  }
+}
+
+}  // namespace gfx::window

@@ -1,0 +1,50 @@
+// The windowing calls that layered-window opacity makes, behind one
+// interface: the Windows calls it was designed around, under their own
+// names and constants, so that the algorithm is written once. The default
+// implementation speaks X11; tests record the calls.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "gfx/gfx.h"
+
+namespace gfx::window {
+
+constexpr int32_t GWL_EXSTYLE = -20;
+constexpr uint32_t WS_EX_LAYERED = 0x00080000;
+constexpr uint32_t LWA_ALPHA = 2;
+// Invalidate, erase, all children, frame.
+constexpr uint32_t RDW_INVALIDATE = 0x1, RDW_ERASE = 0x4, RDW_ALLCHILDREN = 0x80,
+                   RDW_FRAME = 0x400;
+
+// SetLayeredWindowAttributes: window, colour key, opacity, flags.
+using SetLayeredAttributes = void (*)(GFXWindow window, uint32_t key, uint8_t alpha,
+                                      uint32_t flags);
+
+struct Platform {
+  // The handle of an already loaded module, or null; never loads it.
+  void* (*find_module)(const char* name);
+  // A function of that module, or null.
+  SetLayeredAttributes (*find_function)(void* module, const char* name);
+  uint32_t (*get_style)(GFXWindow window, int32_t index);
+  void (*set_style)(GFXWindow window, int32_t index, uint32_t style);
+  // RedrawWindow with no update rectangle or region.
+  void (*redraw)(GFXWindow window, uint32_t flags);
+};
+
+// The one-time look-up: the handle and the pointer are stored before the
+// flag, and a call that sees the flag set sees both.
+struct LookupCache {
+  std::atomic<bool> done{false};
+  std::atomic<void*> module{nullptr};
+  std::atomic<SetLayeredAttributes> function{nullptr};
+};
+
+void set_layer_alpha(const Platform& platform, LookupCache& cache, GFXWindow window,
+                     int32_t opacity);
+
+// The X11 implementation.
+const Platform& x11_platform();
+
+}  // namespace gfx::window

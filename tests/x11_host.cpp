@@ -1,0 +1,81 @@
+// A host with its own X11 connection and window: the library's opacity
+// reaches the server as _NET_WM_WINDOW_OPACITY, 256 removes it, a bad window
+// does not end the host, and the host's own errors still reach its handler.
+// Run under an X server (xvfb-run).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gfx/gfx.h>
+
+#include <cstdio>
+
+namespace {
+
+int failures = 0;
+int hostErrors = 0;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "x11 host: %s\n", what);
+    ++failures;
+  }
+}
+
+int host_handler(Display*, XErrorEvent*) {
+  ++hostErrors;
+  return 0;
+}
+
+// The property's value, or -1 when the window has none.
+long opacity_of(Display* d, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
+  long value = -1;
+  if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                         &data) == Success &&
+      type == XA_CARDINAL && n == 1)
+    value = long(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul);  // 32 bits on the wire
+  if (data) XFree(data);
+  return value;
+}
+
+}  // namespace
+
+int main() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "x11 host: no X server\n");
+    return 1;
+  }
+  XSetErrorHandler(host_handler);
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 48, 0, 0, 0);
+  XMapWindow(d, w);
+  XSync(d, False);
+
+  GFXSetLayerAlpha(w, 128);
+  check(opacity_of(d, w) == 0x80808080L, "opacity 128 is not 0x80808080");
+  GFXSetLayerAlpha(w, 511);
+  check(opacity_of(d, w) == 0xFFFFFFFFL, "opacity 511 is not 0xFFFFFFFF");
+  GFXSetLayerAlpha(w, 0);
+  check(opacity_of(d, w) == 0, "opacity 0 is not 0");
+  GFXSetLayerAlpha(w, 256);
+  check(opacity_of(d, w) == -1, "256 did not remove the property");
+  GFXSetLayerAlpha(w, 256);  // already opaque: nothing to remove
+  check(opacity_of(d, w) == -1, "a second 256 brought the property back");
+
+  // A window that does not exist: no error reaches the host, nothing ends.
+  GFXSetLayerAlpha(0x7FFFFFF0, 77);
+  XSync(d, False);
+  check(hostErrors == 0, "the library's own error reached the host");
+  // The host's own errors still reach its handler.
+  XMapWindow(d, 0x7FFFFFF0);
+  XSync(d, False);
+  check(hostErrors == 1, "the host's error did not reach its handler");
+
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  if (failures == 0) std::printf("x11 host: ok\n");
+  return failures != 0;
+}
