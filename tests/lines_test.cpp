@@ -40,13 +40,28 @@ GFXPoint random_point(Rng& rng, int32_t w, int32_t h, int32_t margin) {
   return {rng.in(0, w - 1 - margin), rng.in(0, h - 1 - margin)};
 }
 
+// A canvas and a line on it: now and then a long shallow one, now and then a
+// single point. `margin` keeps room past the right and bottom edges.
+struct LineCase {
+  Canvas cv;
+  GFXPoint a, b;
+  LineCase(Rng& rng, int iter, int32_t margin)
+      : cv(rng, iter % 10 == 0 ? 700 : rng.in(1 + margin, 40),
+           iter % 10 == 0 ? 4 : rng.in(1 + margin, 30), rng.coin()),
+        a(random_point(rng, cv.width, cv.height, margin)),
+        b(rng.in(0, 7) == 0 ? a : random_point(rng, cv.width, cv.height, margin)) {}
+};
+
+std::ostream& operator<<(std::ostream& os, const LineCase& c) {
+  return os << "(" << c.a.x << "," << c.a.y << ") -> (" << c.b.x << "," << c.b.y << ") on "
+            << c.cv.width << "x" << c.cv.height;
+}
+
 TEST_F(Lines, SolidLineMatchesModel) {
   Rng rng(4);
   for (int iter = 0; iter < 4000; ++iter) {
-    const bool longLine = iter % 10 == 0;
-    Canvas cv(rng, longLine ? 700 : rng.in(1, 40), longLine ? 4 : rng.in(1, 30), rng.coin());
-    const GFXPoint a = random_point(rng, cv.width, cv.height, 0);
-    const GFXPoint b = rng.in(0, 7) == 0 ? a : random_point(rng, cv.width, cv.height, 0);
+    LineCase lc(rng, iter, 0);
+    auto& [cv, a, b] = lc;
     GFXSurface s = cv.surface(rng.pixel());
     // Only pitch / 4, truncated toward zero, is used.
     const int32_t extra = rng.in(0, 3);
@@ -56,37 +71,30 @@ TEST_F(Lines, SolidLineMatchesModel) {
     Pixels want = cv.mem;
     for (const GFXPoint& p : model::line(a, b)) want[size_t(cv.at(p.x, p.y))] = s.color;
     ASSERT_EQ(GFXDrawLine(&s, &a, &b), 1);
-    ASSERT_TRUE(same(cv.mem, want))
-        << "(" << a.x << "," << a.y << ") -> (" << b.x << "," << b.y << ") pitch " << s.pitch;
+    ASSERT_TRUE(same(cv.mem, want)) << lc << " pitch " << s.pitch;
   }
 }
 
 TEST_F(Lines, AntialiasedLineMatchesModel) {
   Rng rng(5);
   for (int iter = 0; iter < 4000; ++iter) {
-    const bool longLine = iter % 10 == 0;
-    Canvas cv(rng, longLine ? 700 : rng.in(2, 40), longLine ? 4 : rng.in(2, 30), rng.coin());
-    // The second pixel of each step lies one row or column beyond.
-    const GFXPoint a = random_point(rng, cv.width, cv.height, 1);
-    const GFXPoint b = rng.in(0, 7) == 0 ? a : random_point(rng, cv.width, cv.height, 1);
+    LineCase lc(rng, iter, 1);  // the second pixel of a step lies one row or column beyond
+    auto& [cv, a, b] = lc;
     GFXSurface s = cv.surface(rng.pixel());
     s.pitch = 3;
     set_paths(rng.coin(), rng.coin(), rng.coin());
     Pixels want = cv.mem;
     for (const auto& p : model::aa_line(a, b, s.color)) want[size_t(cv.at(p.x, p.y))] = p.value;
     ASSERT_EQ(GFXDrawAALine(&s, &a, &b), 1);
-    ASSERT_TRUE(same(cv.mem, want))
-        << "(" << a.x << "," << a.y << ") -> (" << b.x << "," << b.y << ")";
+    ASSERT_TRUE(same(cv.mem, want)) << lc;
   }
 }
 
 TEST_F(Lines, BlendedLineMatchesModel) {
   Rng rng(6);
   for (int iter = 0; iter < 4000; ++iter) {
-    const bool longLine = iter % 10 == 0;
-    Canvas cv(rng, longLine ? 700 : rng.in(1, 40), longLine ? 4 : rng.in(1, 30), rng.coin());
-    const GFXPoint a = random_point(rng, cv.width, cv.height, 0);
-    const GFXPoint b = rng.in(0, 7) == 0 ? a : random_point(rng, cv.width, cv.height, 0);
+    LineCase lc(rng, iter, 0);
+    auto& [cv, a, b] = lc;
     GFXSurface s = cv.surface(rng.pixel());
     s.alpha = rng.in(0, 3) == 0 ? rng.in(-300, 600) : rng.in(0, 255);
     s.pitch = 1;
@@ -97,8 +105,7 @@ TEST_F(Lines, BlendedLineMatchesModel) {
       px = model::blend_mix(px, s.color, s.alpha);
     }
     ASSERT_EQ(GFXDrawLineBlend(&s, &a, &b), 1);
-    ASSERT_TRUE(same(cv.mem, want))
-        << "(" << a.x << "," << a.y << ") -> (" << b.x << "," << b.y << ") alpha " << s.alpha;
+    ASSERT_TRUE(same(cv.mem, want)) << lc << " alpha " << s.alpha;
   }
 }
 

@@ -57,17 +57,13 @@ extern "C" GFX_API int32_t GFXDrawAALine(const GFXSurface* surface, const GFXPoi
     walk_line(*from, *to, [&](int32_t x, int32_t y) { put(x, y, color); });
     return 1;
   }
-  const bool xMajor = magnitude(gfx::sub32(to->x, from->x)) > magnitude(gfx::sub32(to->y, from->y));
-  if (xMajor) {
-    const GFXPoint& s = from->x < to->x ? *from : *to;
-    const GFXPoint& e = from->x < to->x ? *to : *from;
-    aa_walk(s.x, s.y, e.x, e.y, color,
+  const bool xMajor = x_major(*from, *to);
+  const Ends e = by_major(*from, *to, xMajor);
+  if (xMajor)
+    aa_walk(e.start.x, e.start.y, e.end.x, e.end.y, color,
             [&](int32_t x, int32_t y, uint32_t value) { put(x, y, value); });
-  } else {
-    const GFXPoint& s = from->y < to->y ? *from : *to;
-    const GFXPoint& e = from->y < to->y ? *to : *from;
-    aa_walk(s.y, s.x, e.y, e.x, color,
+  else
+    aa_walk(e.start.y, e.start.x, e.end.y, e.end.x, color,
             [&](int32_t y, int32_t x, uint32_t value) { put(x, y, value); });
-  }
   return 1;
 }

@@ -36,9 +36,8 @@ extern "C" GFX_API int32_t GFXDrawLineBlend(const GFXSurface* surface, const GFX
   const Words c = gfx::simd::widen(surface->color), w = weights(surface->alpha);
   // The walk starts at the end with the smaller major coordinate, so both
   // orders of the points mix the same pixels.
-  const bool xMajor = magnitude(gfx::sub32(to->x, from->x)) > magnitude(gfx::sub32(to->y, from->y));
-  const bool swap = xMajor ? to->x < from->x : to->y < from->y;
-  walk_line(swap ? *to : *from, swap ? *from : *to, [&](int32_t x, int32_t y) {
+  const Ends ends = by_major(*from, *to, x_major(*from, *to));
+  walk_line(ends.start, ends.end, [&](int32_t x, int32_t y) {
     uint32_t* p = gfx::pixel_at(pixels, y, width, x);
     *p = mix(*p, c, w);
   });

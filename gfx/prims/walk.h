@@ -14,6 +14,22 @@ namespace gfx::prims {
 
 inline uint32_t magnitude(int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); }
 
+// Mostly horizontal: |dx| > |dy|; ties go to the y axis.
+inline bool x_major(const GFXPoint& a, const GFXPoint& b) {
+  return magnitude(sub32(b.x, a.x)) > magnitude(sub32(b.y, a.y));
+}
+
+// The end points with the smaller major coordinate first, so that a line
+// drawn from there does not depend on the order of its points.
+struct Ends {
+  const GFXPoint& start;
+  const GFXPoint& end;
+};
+inline Ends by_major(const GFXPoint& a, const GFXPoint& b, bool xMajor) {
+  const bool swap = xMajor ? b.x < a.x : b.y < a.y;
+  return swap ? Ends{b, a} : Ends{a, b};
+}
+
 // Calls plot(x, y) for every pixel from `from` to `to`, both included.
 // Horizontal and vertical lines run toward larger coordinates whatever the
 // order of the points; the others start at `from`.
