@@ -140,7 +140,18 @@ GFX_API void GFXFill(uint32_t* dst, uint32_t color, int32_t count);
 /* One pixel in GFXMODE_FILL, _ADD or _SUB; the plain add and subtract keep byte 3. */
 GFX_API void GFXPset(uint32_t* pixel, uint32_t color, int32_t mode);
 
-/* ---- Buffer-to-buffer arithmetic --------------------------------------- */
+/* ---- Buffer-to-buffer arithmetic ---------------------------------------
+ *
+ * Two spans of `count` pixels, pixel i with pixel i; dst may equal src.
+ * Wide (MMX switch set): add and subtract work on whole groups of four from
+ * the start of the span, all four bytes, and leave the last count % 4 pixels
+ * alone; the scaling functions work on whole pairs. Plain: add and subtract
+ * reach every pixel but never write byte 3; the scaling functions do nothing.
+ * A scaled byte is (s * f) >> 8, rounded down before any sum saturates.
+ * GFXXSubBMP stores src - dst. GFXBlacken and GFXWhiten are one operation:
+ * dst = scaled src. GFXOverlay copies every source pixel that is not 0 (all
+ * 32 bits), whatever the switches hold.
+ */
 
 GFX_API void GFXAddBMP(uint32_t* dst, const uint32_t* src, int32_t count);
 GFX_API void GFXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count);
@@ -150,7 +161,14 @@ GFX_API void GFXBlacken(uint32_t* dst, const uint32_t* src, uint32_t factor, int
 GFX_API void GFXWhiten(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count);
 GFX_API void GFXOverlay(uint32_t* dst, const uint32_t* src, int32_t count);
 
-/* ---- Weighted blend ---------------------------------------------------- */
+/* ---- Weighted blend -----------------------------------------------------
+ *
+ * Each byte: min(((a * wA) >> 8) + ((b * wB) >> 8), 255), byte 3 included,
+ * with the weight bytes of weightA and weightB. With the SSE switch set it
+ * works on whole groups of four and streams large destinations past the
+ * caches; else with the MMX switch set on whole pairs; else it does nothing.
+ * dst may equal either source.
+ */
 
 GFX_API void GFXBlendBMP(uint32_t* dst, const uint32_t* srcA, const uint32_t* srcB,
                          uint32_t weightA, uint32_t weightB, int32_t count);
@@ -187,10 +205,23 @@ GFX_API void GFXSubNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude, 
                          int32_t height);
 GFX_API void GFXAddSliceNoise(uint32_t* pixels, int32_t amplitude, int32_t width, int32_t height);
 
-/* ---- Block copies and conversions -------------------------------------- */
+/* ---- Block copies and conversions --------------------------------------
+ *
+ * GFXSIMDBlit copies `count` pixels, with cache-bypassing stores when the
+ * SSE switch is set. GFXSIMDBlit2 copies `height` rows of `width` pixels;
+ * the strides are signed byte distances between rows, and rows without gaps
+ * on both sides are copied as one run. Overlapping runs copy as if through a
+ * buffer. GFXSIMDBlitTable writes table[byte 0 of src[i]] to dst[i], in
+ * order, so it works in place. GFXDisplace fills `rows` rows of `columns`
+ * pixels, each the 32-bit word at base + its byte offset (any alignment,
+ * negative allowed). GFXRGB24 packs rows * (count / 4) groups of four pixels
+ * as one run into twelve bytes each, P0 | P1 << 24 | P2 << 48 | P3 << 72, so
+ * the fourth bytes of P0 to P2 are ORed into the next pixel's first byte;
+ * `reserved` is never read. GFXDecodeRGB exchanges bytes 0 and 2 and clears
+ * byte 3.
+ */
 
 GFX_API void GFXSIMDBlit(uint32_t* dst, const uint32_t* src, int32_t count);
-/* Strides are signed byte distances between rows. */
 GFX_API void GFXSIMDBlit2(void* dst, const void* src, int32_t width, int32_t height,
                           int32_t dstStride, int32_t srcStride);
 GFX_API void GFXSIMDBlitTable(uint32_t* dst, const uint32_t* src, const uint32_t* table,
@@ -252,6 +283,19 @@ GFX_API void GFXFillRect(const GFXSurface* surface, const GFXRect* rect);
 GFX_API void GFXDrawHorizontalLine(const GFXSurface* surface, const GFXRect* rect);
 /* Draws column `left` from `bottom` to `top`; `right` is not read. */
 GFX_API void GFXDrawVerticalLine(const GFXSurface* surface, const GFXRect* rect);
+/*
+ * The three lines return 1, draw both end points, do not clip, and count rows
+ * from `pixels`, not from the bottom. GFXDrawLine steps rows by pitch / 4
+ * (truncated toward zero) and writes the colour from `from` to `to`, its minor
+ * axis rounded down in the walking direction, so the two directions of one
+ * segment may light different pixels. GFXDrawAALine and GFXDrawLineBlend step
+ * rows by `width` and do not depend on the order of the points. GFXDrawAALine
+ * writes two pixels per step, the colour ANDed with the coverage in bytes 0
+ * to 2 (255 - c, then c), and draws a horizontal or vertical line solid.
+ * GFXDrawLineBlend mixes each byte p with the colour's byte c as
+ * clamp(c + 2 * floor((p - c) * w / 65536)), w = (255 - alpha) * 128 for
+ * bytes 0 to 2 and 0 for byte 3 (alpha outside 0..255 is not clamped).
+ */
 GFX_API int32_t GFXDrawLine(const GFXSurface* surface, const GFXPoint* from, const GFXPoint* to);
 GFX_API int32_t GFXDrawAALine(const GFXSurface* surface, const GFXPoint* from, const GFXPoint* to);
 GFX_API int32_t GFXDrawLineBlend(const GFXSurface* surface, const GFXPoint* from,

@@ -53,13 +53,21 @@ void scaled_pairs(uint32_t* dst, const uint32_t* src, int32_t count, Op op) {
   if (count >= 2) map_span(dst, size_t(count) & ~size_t{1}, op, dst, src);
 }
 
+// (s * f) >> 8; the old destination plays no part. With the switch clear it
+// does nothing at all.
+void scale(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count) {
+  if (!frame::mmx_on()) return;
+  scaled_pairs(dst, src, count,
+               [factor](auto, auto s) { return scale_u8(s, decltype(s)::splat(factor)); });
+  frame::release_unless_locked();
+}
+
 }  // namespace
 
 }  // namespace gfx::arith
 
 using namespace gfx::arith;
 using gfx::frame::release_mmx_state;
-using gfx::frame::release_unless_locked;
 
 extern "C" {
 
@@ -85,17 +93,13 @@ GFX_API void GFXAddBMPScaling(uint32_t* dst, const uint32_t* src, uint32_t facto
   release_mmx_state();  // at every exit, whatever the count
 }
 
-// (s * f) >> 8; the old destination plays no part.
+// One operation under two names.
 GFX_API void GFXBlacken(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count) {
-  if (!gfx::frame::mmx_on()) return;
-  scaled_pairs(dst, src, count,
-               [factor](auto, auto s) { return scale_u8(s, decltype(s)::splat(factor)); });
-  release_unless_locked();
+  scale(dst, src, factor, count);
 }
 
-// The same operation under a second name.
 GFX_API void GFXWhiten(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count) {
-  GFXBlacken(dst, src, factor, count);
+  scale(dst, src, factor, count);
 }
 
 // Every source pixel that is not 0 (all 32 bits) replaces the destination
