@@ -16,18 +16,26 @@
 
 #include "gfx/frame/pixel.h"
 #include "gfx/gfx.h"
+#include "gfx/simd/vec.h"
 
 namespace gfx::mono {
 
 enum class Effect { Put, Add, Sub };
 
-inline uint32_t apply(Effect e, uint32_t pixel, uint32_t color) {
-  switch (e) {
-    case Effect::Put: return color;
-    case Effect::Add: return add_rgb(pixel, color);
-    case Effect::Sub: return sub_rgb(pixel, color);
-  }
-  return pixel;
+// The effect on lanes of pixels under a lane mask; add and subtract reach
+// bytes 0 to 2 only.
+template <Effect E>
+auto effect_op(uint32_t color) {
+  const uint32_t c = E == Effect::Put ? color : color & 0x00FFFFFFu;
+  return [c](auto p, auto m) {
+    using V = decltype(p);
+    if constexpr (E == Effect::Put)
+      return simd::select(m, V::splat(c), p);
+    else if constexpr (E == Effect::Add)
+      return simd::adds_u8(p, simd::masked(V::splat(c), m));
+    else
+      return simd::subs_u8(p, simd::masked(V::splat(c), m));
+  };
 }
 
 inline uint32_t strip_word(const uint32_t* bits, uint64_t word) {
@@ -38,9 +46,11 @@ inline uint32_t strip_word(const uint32_t* bits, uint64_t word) {
 
 // Applies the effect to span pixel j for every set strip bit first + j,
 // j from 0 to count - 1. Bits are read a whole 32-bit word at a time, and
-// only the set ones cost anything.
-inline void masked_span(uint32_t* span, const uint32_t* bits, uint64_t first, uint64_t count,
-                        Effect effect, uint32_t color) {
+// zero words cost nothing.
+template <Effect E>
+void masked_span(uint32_t* span, const uint32_t* bits, uint64_t first, uint64_t count,
+                 uint32_t color) {
+  const auto op = effect_op<E>(color);
   uint64_t j = 0;
   while (j < count) {
     const uint64_t i = first + j;
@@ -48,11 +58,11 @@ inline void masked_span(uint32_t* span, const uint32_t* bits, uint64_t first, ui
     const uint64_t avail = std::min<uint64_t>(32 - shift, count - j);
     uint32_t word = strip_word(bits, i >> 5) >> shift;
     if (avail < 32) word &= (1u << avail) - 1;
-    while (word != 0) {
-      uint32_t& p = span[j + unsigned(__builtin_ctz(word))];
-      p = apply(effect, p, color);
-      word &= word - 1;
-    }
+    // Dense words go through the lanes; sparse ones cost a step per set bit.
+    if (unsigned(__builtin_popcount(word)) * 4 > avail)
+      simd::masked_word(span + j, word, unsigned(avail), op);
+    else
+      simd::masked_word(span + j, word, 0, op);
     j += avail;
   }
 }
@@ -71,9 +81,15 @@ void place_rows(uint32_t* pixels, const GFXSize& target, const GFXPoint& positio
   const int64_t r0 = std::max<int64_t>(0, -first), r1 = std::min<int64_t>(rows, H - first);
   const int64_t j0 = std::max<int64_t>(0, -x), j1 = std::min<int64_t>(width, W - x);
   if (j0 >= j1) return;
-  for (int64_t r = r0; r < r1; ++r)
-    masked_span(pixels + (first + r) * W + x + j0, bits, firstBit(r) + uint64_t(j0),
-                uint64_t(j1 - j0), effect, color);
+  for (int64_t r = r0; r < r1; ++r) {
+    uint32_t* const span = pixels + (first + r) * W + x + j0;
+    const uint64_t bit = firstBit(r) + uint64_t(j0), count = uint64_t(j1 - j0);
+    switch (effect) {
+      case Effect::Put: masked_span<Effect::Put>(span, bits, bit, count, color); break;
+      case Effect::Add: masked_span<Effect::Add>(span, bits, bit, count, color); break;
+      case Effect::Sub: masked_span<Effect::Sub>(span, bits, bit, count, color); break;
+    }
+  }
 }
 
 }  // namespace gfx::mono

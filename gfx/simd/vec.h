@@ -376,6 +376,48 @@ inline V256 merge_byte3(V256 rgb, V256 fourth) {
 #endif
 #undef GFX_MONOTONE_BODY
 
+// Masked effects: `m` is all ones in the pixels to change, 0 in the others.
+// Adding or subtracting a masked colour leaves the unmasked pixels as they
+// were, so only put needs a select.
+template <class T>
+inline Swar<T> masked(Swar<T> c, Swar<T> m) {
+  return {c.v & m.v};
+}
+template <class T>
+inline Swar<T> select(Swar<T> m, Swar<T> a, Swar<T> b) {
+  return {(a.v & m.v) | (b.v & ~m.v)};
+}
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+inline V128 masked(V128 c, V128 m) { return {_mm_and_si128(c.v, m.v)}; }
+inline V128 select(V128 m, V128 a, V128 b) {
+  return {_mm_or_si128(_mm_and_si128(m.v, a.v), _mm_andnot_si128(m.v, b.v))};
+}
+#endif
+
+// Applies op(pixels, mask) to the pixels p[0..n-1], n <= 32, whose bit of
+// `word` is set (bit k for pixel k), four at a time where the processor has
+// the lanes and the group lies inside the n pixels, skipping groups with no
+// bit set; pixels whose bit is clear are written back unchanged. The pixels
+// left over go one set bit at a time.
+template <class Op>
+inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n, Op op) {
+  unsigned g = 0;
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+  const __m128i select_bit = _mm_setr_epi32(1, 2, 4, 8);
+  for (; g + 4 <= n; g += 4) {
+    const unsigned nibble = (word >> g) & 15;
+    if (nibble == 0) continue;
+    const V128 m{
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(nibble)), select_bit), select_bit)};
+    op(V128::load(p + g), m).store(p + g);
+  }
+#endif
+  for (word = g < 32 ? word >> g : 0; word != 0; word &= word - 1) {
+    uint32_t* q = p + g + unsigned(__builtin_ctz(word));
+    op(Px::load(q), Px{~0u}).store(q);
+  }
+}
+
 // A list of lane types, widest first.
 template <class... Vs>
 struct Lanes {};
