@@ -27,9 +27,11 @@ struct Spans {
   uint8_t* out() { return reinterpret_cast<uint8_t*>(dst.data()); }
 };
 
-template <class F>
-void run(benchmark::State& state, F f) {
+template <class F, class Prepare = void (*)(Spans&)>
+void run(
+    benchmark::State& state, F f, Prepare prepare = [](Spans&) {}) {
   Spans s(state);
+  prepare(s);
   for (auto _ : state) {
     f(s);
     benchmark::ClobberMemory();
@@ -121,3 +123,83 @@ static void Blend_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(Blend_libyuv)->Apply(sizes);
+
+static void XSubBMP_gfx(benchmark::State& state) {
+  GFXEnableMMX(1);
+  run(state, [](Spans& s) { GFXXSubBMP(s.dst.data(), s.a.data(), s.n()); });
+}
+BENCHMARK(XSubBMP_gfx)->Apply(sizes);
+
+static void XSubBMP_libyuv(benchmark::State& state) {
+  run(state, [](Spans& s) {
+    libyuv::ARGBSubtract(s.bytes(s.a), kRow * 4, s.out(), kRow * 4, s.out(), kRow * 4, kRow,
+                         s.rows());
+  });
+}
+BENCHMARK(XSubBMP_libyuv)->Apply(sizes);
+
+// dst + src * factor: pixman's ADD through a component-alpha solid mask does
+// the same work (rounding by 255 instead of 256).
+static void AddScaling_gfx(benchmark::State& state) {
+  GFXEnableMMX(1);
+  run(state, [](Spans& s) { GFXAddBMPScaling(s.dst.data(), s.a.data(), 0x40404040, s.n()); });
+}
+BENCHMARK(AddScaling_gfx)->Apply(sizes);
+
+static void AddScaling_pixman(benchmark::State& state) {
+  Spans s(state);
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kRow, s.rows(), s.a.data(), kRow * 4);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kRow, s.rows(), s.dst.data(), kRow * 4);
+  pixman_color_t quarter{0x4040, 0x4040, 0x4040, 0x4040};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&quarter);
+  pixman_image_set_component_alpha(mask, 1);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_ADD, src, mask, dst, 0, 0, 0, 0, 0, 0, kRow, s.rows());
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(mask);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  bytes_per_iter(state, s.a.size() * 4);
+}
+BENCHMARK(AddScaling_pixman)->Apply(sizes);
+
+// The second name of the scaling, measured on its own all the same.
+static void Whiten_gfx(benchmark::State& state) {
+  GFXEnableMMX(1);
+  run(state, [](Spans& s) { GFXWhiten(s.dst.data(), s.a.data(), 0x80C0E0FF, s.n()); });
+}
+BENCHMARK(Whiten_gfx)->Apply(sizes);
+
+static void Whiten_libyuv(benchmark::State& state) {
+  run(state, [](Spans& s) {
+    libyuv::ARGBMultiply(s.bytes(s.a), kRow * 4, s.bytes(s.b), kRow * 4, s.out(), kRow * 4, kRow,
+                         s.rows());
+  });
+}
+BENCHMARK(Whiten_libyuv)->Apply(sizes);
+
+// A colour-keyed copy; no peer keys on the whole pixel being 0, so a plain
+// loop stands in. Every eighth source pixel is the key.
+static void key_every_eighth(Spans& s) {
+  for (size_t i = 0; i < s.a.size(); i += 8) s.a[i] = 0;
+}
+
+static void Overlay_gfx(benchmark::State& state) {
+  GFXEnableMMX(1);
+  run(
+      state, [](Spans& s) { GFXOverlay(s.dst.data(), s.a.data(), s.n()); }, key_every_eighth);
+}
+BENCHMARK(Overlay_gfx)->Apply(sizes);
+
+static void Overlay_loop(benchmark::State& state) {
+  run(
+      state,
+      [](Spans& s) {
+        for (size_t i = 0; i < s.a.size(); ++i) s.dst[i] = s.a[i] != 0 ? s.a[i] : s.dst[i];
+      },
+      key_every_eighth);
+}
+BENCHMARK(Overlay_loop)->Apply(sizes);

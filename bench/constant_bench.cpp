@@ -67,3 +67,76 @@ static void AddValue_pixman(benchmark::State& state) {
   bytes_per_iter(state, px.size() * 4);
 }
 BENCHMARK(AddValue_pixman)->Apply(sizes);
+
+// The saturating forms against plain byte loops, which the compiler vectorises.
+static void AddsValue_gfx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  GFXEnableMMX(1);
+  for (auto _ : state) {
+    GFXAddsValue(px.data(), px.data(), 0x01010101, 0x00F0F0F0, 1024, 1024,
+                 int32_t(px.size() / 1024));
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(AddsValue_gfx)->Apply(sizes);
+
+static void AddsValue_loop(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  auto* b = reinterpret_cast<uint8_t*>(px.data());
+  for (auto _ : state) {
+    for (size_t i = 0; i < px.size() * 4; ++i) {
+      const unsigned ceiling = (i & 3) == 3 ? 255 : 0xF0;
+      b[i] = uint8_t(std::min(unsigned(b[i]) + 1, ceiling));
+    }
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(AddsValue_loop)->Apply(sizes);
+
+static void SubValue_gfx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  GFXEnableMMX(1);
+  for (auto _ : state) {
+    GFXSubValue(px.data(), px.data(), 0x01010101, 1024, 1024, int32_t(px.size() / 1024));
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(SubValue_gfx)->Apply(sizes);
+
+static void SubValue_loop(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  auto* b = reinterpret_cast<uint8_t*>(px.data());
+  for (auto _ : state) {
+    for (size_t i = 0; i < px.size() * 4; ++i) b[i] = uint8_t(b[i] > 0 ? b[i] - 1 : 0);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(SubValue_loop)->Apply(sizes);
+
+// One call a pixel: the cost of the call against a store.
+static void Pset_gfx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  GFXEnableMMX(1);
+  for (auto _ : state) {
+    for (auto& p : px) GFXPset(&p, 0x01020304, GFXMODE_ADD);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Pset_gfx)->Apply(sizes);
+
+static void Pset_loop(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  auto* b = reinterpret_cast<uint8_t*>(px.data());
+  for (auto _ : state) {
+    for (size_t i = 0; i < px.size() * 4; ++i)
+      b[i] = uint8_t(std::min(unsigned(b[i]) + 4 - unsigned(i & 3), 255u));
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Pset_loop)->Apply(sizes);

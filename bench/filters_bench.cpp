@@ -3,6 +3,10 @@
 #include <gfx/gfx.h>
 #include <libyuv.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "bench.h"
 
 using namespace gfxbench;
@@ -77,3 +81,48 @@ static void Noise_gfx(benchmark::State& state) {
   bytes_per_iter(state, src.size() * 4);
 }
 BENCHMARK(Noise_gfx)->Apply(sizes);
+
+static void SubNoise_gfx(benchmark::State& state) {
+  const auto src = pixels(size_t(state.range(0)));
+  std::vector<uint32_t> dst(src.size());
+  GFXEnableMMX(1);
+  for (auto _ : state) {
+    GFXSubNoise(dst.data(), src.data(), 200, kRow, int32_t(src.size()) / kRow);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, src.size() * 4);
+}
+BENCHMARK(SubNoise_gfx)->Apply(sizes);
+
+static void SliceNoise_gfx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  for (auto _ : state) {
+    GFXAddSliceNoise(px.data(), 16, kRow, int32_t(px.size()) / kRow);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(SliceNoise_gfx)->Apply(sizes);
+
+// Each row shifted by its own offset, uncovered pixels cleared: memmove and
+// fill per row, with the same random draws.
+static void SliceNoise_loop(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  const int rows = int(px.size()) / kRow, amplitude = 16;
+  for (auto _ : state) {
+    for (int r = rows - 1; r >= 0; --r) {
+      uint32_t* row = px.data() + size_t(r) * kRow;
+      const int off = (std::rand() & 0x7FFF) % (2 * amplitude) - amplitude;
+      if (off >= 0) {
+        std::memmove(row + off, row, size_t(kRow - off) * 4);
+        std::fill_n(row, off, 0u);
+      } else {
+        std::memmove(row, row - off, size_t(kRow + off) * 4);
+        std::fill_n(row + kRow + off, -off, 0u);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(SliceNoise_loop)->Apply(sizes);

@@ -125,3 +125,40 @@ static void Rgb24_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(Rgb24_libyuv)->Apply(sizes);
+
+// A rectangle 1000 pixels wide inside rows of 1024, so that every row is a
+// run of its own.
+static void Blit2_gfx(benchmark::State& state) {
+  auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
+  const int rows = int(src.size()) / kRow;
+  run(state, size_t(rows) * 1000 * 4,
+      [&] { GFXSIMDBlit2(dst.data(), src.data(), 1000, rows, kRow * 4, kRow * 4); });
+}
+BENCHMARK(Blit2_gfx)->Apply(sizes);
+
+static void Blit2_libyuv(benchmark::State& state) {
+  auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
+  const int rows = int(src.size()) / kRow;
+  run(state, size_t(rows) * 1000 * 4, [&] {
+    libyuv::ARGBCopy(reinterpret_cast<const uint8_t*>(src.data()), kRow * 4,
+                     reinterpret_cast<uint8_t*>(dst.data()), kRow * 4, 1000, rows);
+  });
+}
+BENCHMARK(Blit2_libyuv)->Apply(sizes);
+
+// One value a call: the cost of the call against the inlined swap.
+static void DecodeRGB_gfx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  run(state, px.size() * 4, [&] {
+    for (auto& p : px) p = GFXDecodeRGB(p);
+  });
+}
+BENCHMARK(DecodeRGB_gfx)->Apply(sizes);
+
+static void DecodeRGB_loop(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  run(state, px.size() * 4, [&] {
+    for (auto& p : px) p = (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+  });
+}
+BENCHMARK(DecodeRGB_loop)->Apply(sizes);

@@ -1,0 +1,188 @@
+// Rectangles and lines. Rectangles go against pixman's fill, axis lines
+// against std::fill_n and a strided loop. No peer draws these slanted lines
+// with the same pixels, so the Bresenham line goes against a plain loop of the
+// same walk and the other two lines report their own speed. Sizes are pixels
+// drawn per iteration.
+#include <gfx/gfx.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "bench.h"
+
+using namespace gfxbench;
+
+namespace {
+
+constexpr int kSide = 1024;
+
+struct Target {
+  std::vector<uint32_t> px = pixels(size_t(kSide) * kSide);
+  GFXSurface surface{};
+  Target() {
+    surface.pixels = px.data();
+    surface.width = kSide;
+    surface.height = kSide;
+    surface.color = 0x00C08040;
+    surface.mode = GFXMODE_FILL;
+    surface.alpha = 96;
+    surface.pitch = kSide * 4;
+  }
+};
+
+// Random segments whose lengths add up to about `total` pixels, inside the
+// target with a column and a row to spare for the antialiased line.
+std::vector<std::pair<GFXPoint, GFXPoint>> segments(size_t total) {
+  std::vector<std::pair<GFXPoint, GFXPoint>> out;
+  uint32_t seed = 5;
+  auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  for (size_t drawn = 0; drawn < total;) {
+    const GFXPoint a{next(kSide - 1), next(kSide - 1)}, b{next(kSide - 1), next(kSide - 1)};
+    drawn += size_t(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1);
+    out.push_back({a, b});
+  }
+  return out;
+}
+
+template <class Draw>
+void lines(benchmark::State& state, Draw draw) {
+  Target t;
+  const auto segs = segments(size_t(state.range(0)));
+  for (auto _ : state) {
+    for (const auto& [a, b] : segs) draw(t.surface, a, b);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void line_sizes(benchmark::internal::Benchmark* b) { b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20); }
+
+// Rectangles of `n` pixels, kSide wide (at most kSide rows).
+void rect_sizes(benchmark::internal::Benchmark* b) { b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20); }
+
+}  // namespace
+
+static void FillRect_gfx(benchmark::State& state) {
+  Target t;
+  GFXEnableMMX(1);
+  const int rows = int(state.range(0) / kSide);
+  const GFXRect r{0, 0, kSide - 1, rows - 1};  // the bottom rows
+  for (auto _ : state) {
+    GFXFillRect(&t.surface, &r);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, size_t(state.range(0)) * 4);
+}
+BENCHMARK(FillRect_gfx)->Apply(rect_sizes);
+
+static void FillRect_pixman(benchmark::State& state) {
+  Target t;
+  const int rows = int(state.range(0) / kSide);
+  for (auto _ : state) {
+    pixman_fill(t.px.data(), kSide, 32, 0, kSide - rows, kSide, rows, 0x00C08040);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, size_t(state.range(0)) * 4);
+}
+BENCHMARK(FillRect_pixman)->Apply(rect_sizes);
+
+// Axis lines of 1000 pixels, as many as make up `n` pixels.
+static void HLine_gfx(benchmark::State& state) {
+  Target t;
+  GFXEnableMMX(1);
+  const int count = std::max(1, int(state.range(0) / 1000));
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      const GFXRect r{3, 0, 1002, i % kSide};
+      GFXDrawHorizontalLine(&t.surface, &r);
+    }
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, size_t(count) * 1000 * 4);
+}
+BENCHMARK(HLine_gfx)->Apply(line_sizes);
+
+static void HLine_stdfill(benchmark::State& state) {
+  Target t;
+  const int count = std::max(1, int(state.range(0) / 1000));
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i)
+      std::fill_n(t.px.data() + size_t(kSide - 1 - i % kSide) * kSide + 3, 1000, 0x00C08040u);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, size_t(count) * 1000 * 4);
+}
+BENCHMARK(HLine_stdfill)->Apply(line_sizes);
+
+static void VLine_gfx(benchmark::State& state) {
+  Target t;
+  const int count = std::max(1, int(state.range(0) / 1000));
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      const GFXRect r{i % kSide, 3, 0, 1002};
+      GFXDrawVerticalLine(&t.surface, &r);
+    }
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, size_t(count) * 1000 * 4);
+}
+BENCHMARK(VLine_gfx)->Apply(line_sizes);
+
+static void VLine_loop(benchmark::State& state) {
+  Target t;
+  const int count = std::max(1, int(state.range(0) / 1000));
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) {
+      uint32_t* p = t.px.data() + size_t(kSide - 1 - 1002) * kSide + size_t(i % kSide);
+      for (int k = 0; k < 1000; ++k, p += kSide) *p = 0x00C08040u;
+    }
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, size_t(count) * 1000 * 4);
+}
+BENCHMARK(VLine_loop)->Apply(line_sizes);
+
+static void Line_gfx(benchmark::State& state) {
+  lines(state,
+        [](const GFXSurface& s, const GFXPoint& a, const GFXPoint& b) { GFXDrawLine(&s, &a, &b); });
+}
+BENCHMARK(Line_gfx)->Apply(line_sizes);
+
+// The same walk, written plainly.
+static void Line_loop(benchmark::State& state) {
+  lines(state, [](const GFXSurface& s, const GFXPoint& a, const GFXPoint& b) {
+    const int dx = b.x - a.x, dy = b.y - a.y, sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const int adx = std::abs(dx), ady = std::abs(dy);
+    const bool xmajor = adx > ady;
+    const int major = xmajor ? adx : ady, minor = xmajor ? ady : adx;
+    int x = a.x, y = a.y, e = 0;
+    for (int k = 0; k <= major; ++k) {
+      s.pixels[y * s.width + x] = s.color;
+      e += minor;
+      if (e >= major) {
+        e -= major;
+        (xmajor ? y : x) += xmajor ? sy : sx;
+      }
+      (xmajor ? x : y) += xmajor ? sx : sy;
+    }
+  });
+}
+BENCHMARK(Line_loop)->Apply(line_sizes);
+
+static void AALine_gfx(benchmark::State& state) {
+  lines(state, [](const GFXSurface& s, const GFXPoint& a, const GFXPoint& b) {
+    GFXDrawAALine(&s, &a, &b);
+  });
+}
+BENCHMARK(AALine_gfx)->Apply(line_sizes);
+
+static void BlendLine_gfx(benchmark::State& state) {
+  lines(state, [](const GFXSurface& s, const GFXPoint& a, const GFXPoint& b) {
+    GFXDrawLineBlend(&s, &a, &b);
+  });
+}
+BENCHMARK(BlendLine_gfx)->Apply(line_sizes);
