@@ -13,7 +13,9 @@ using namespace gfxbench;
 
 namespace {
 constexpr int kRow = 1024;
-}
+// The blur needs three rows or more: its images are 32 rows high.
+constexpr int kBlurRows = 32;
+}  // namespace
 
 static void Monotone_gfx(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
@@ -43,7 +45,7 @@ static void Blur_gfx(benchmark::State& state) {
   std::vector<uint32_t> dst(src.size());
   GFXEnableMMX(1);
   for (auto _ : state) {
-    GFXBlur(dst.data(), src.data(), kRow, int32_t(src.size()) / kRow);
+    GFXBlur(dst.data(), src.data(), int32_t(src.size()) / kBlurRows, kBlurRows);
     benchmark::ClobberMemory();
   }
   bytes_per_iter(state, src.size() * 4);
@@ -53,7 +55,7 @@ BENCHMARK(Blur_gfx)->Apply(sizes);
 static void Blur_loop(benchmark::State& state) {
   const auto src = pixels(size_t(state.range(0)));
   std::vector<uint32_t> dst(src.size());
-  const size_t w = kRow;
+  const size_t w = src.size() / kBlurRows;
   for (auto _ : state) {
     for (size_t i = w; i + w < src.size(); ++i) {
       uint32_t out = 0;
