@@ -47,6 +47,14 @@ static void AddBMP_gfx(benchmark::State& state) {
 }
 BENCHMARK(AddBMP_gfx)->Apply(sizes);
 
+// The plain path: a scalar loop left to the compiler.
+static void AddBMP_gfxplain(benchmark::State& state) {
+  GFXEnableMMX(0);
+  run(state, [](Spans& s) { GFXAddBMP(s.dst.data(), s.a.data(), s.n()); });
+  GFXEnableMMX(1);
+}
+BENCHMARK(AddBMP_gfxplain)->Apply(sizes);
+
 static void AddBMP_libyuv(benchmark::State& state) {
   run(state, [](Spans& s) {
     libyuv::ARGBAdd(s.out(), kRow * 4, s.bytes(s.a), kRow * 4, s.out(), kRow * 4, kRow, s.rows());

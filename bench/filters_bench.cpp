@@ -29,6 +29,19 @@ static void Monotone_gfx(benchmark::State& state) {
 }
 BENCHMARK(Monotone_gfx)->Apply(sizes);
 
+static void Monotone_gfxplain(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  GFXEnableSSE(0);
+  GFXEnableMMX(0);
+  for (auto _ : state) {
+    GFXMonotone(px.data(), 128, int32_t(px.size()));
+    benchmark::ClobberMemory();
+  }
+  GFXEnableMMX(1);
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Monotone_gfxplain)->Apply(sizes);
+
 static void Monotone_libyuv(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
   for (auto _ : state) {
@@ -51,6 +64,19 @@ static void Blur_gfx(benchmark::State& state) {
   bytes_per_iter(state, src.size() * 4);
 }
 BENCHMARK(Blur_gfx)->Apply(sizes);
+
+static void Blur_gfxplain(benchmark::State& state) {
+  const auto src = pixels(size_t(state.range(0)));
+  std::vector<uint32_t> dst(src.size());
+  GFXEnableMMX(0);
+  for (auto _ : state) {
+    GFXBlur(dst.data(), src.data(), int32_t(src.size()) / kBlurRows, kBlurRows);
+    benchmark::ClobberMemory();
+  }
+  GFXEnableMMX(1);
+  bytes_per_iter(state, src.size() * 4);
+}
+BENCHMARK(Blur_gfxplain)->Apply(sizes);
 
 static void Blur_loop(benchmark::State& state) {
   const auto src = pixels(size_t(state.range(0)));

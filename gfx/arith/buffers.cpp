@@ -25,19 +25,21 @@ V combine(Combine how, V d, V s) {
   return d;
 }
 
-uint32_t combine_plain(Combine how, uint32_t d, uint32_t s) {
-  switch (how) {
-    case Combine::Add: return add_rgb(d, s);
-    case Combine::Sub: return sub_rgb(d, s);
-    case Combine::ReverseSub: return rsub_rgb(d, s);
-  }
-  return d;
+// The plain path: a scalar loop with the operation fixed, which the compiler
+// vectorises where dst and src do not overlap.
+template <class F>
+void plain_loop(uint32_t* dst, const uint32_t* src, int32_t count, F f) {
+  for (int32_t i = 0; i < count; ++i) dst[i] = f(dst[i], src[i]);
 }
 
 void buffer_op(Combine how, uint32_t* dst, const uint32_t* src, int32_t count) {
   if (count <= 0) return;
   if (!frame::mmx_on()) {
-    for (int32_t i = 0; i < count; ++i) dst[i] = combine_plain(how, dst[i], src[i]);
+    switch (how) {
+      case Combine::Add: return plain_loop(dst, src, count, add_rgb);
+      case Combine::Sub: return plain_loop(dst, src, count, sub_rgb);
+      case Combine::ReverseSub: return plain_loop(dst, src, count, rsub_rgb);
+    }
     return;
   }
   const size_t groups = size_t(count) / 4;

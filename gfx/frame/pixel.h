@@ -28,13 +28,38 @@ constexpr T bytewise(T a, T b, F f, unsigned bytes = sizeof(T)) {
 constexpr unsigned sat_add(unsigned a, unsigned b) { return a + b > 255 ? 255 : a + b; }
 constexpr unsigned sat_sub(unsigned a, unsigned b) { return a > b ? a - b : 0; }
 
-// The plain paths' add and subtract: bytes 0 to 2 saturate, byte 3 is kept.
-constexpr uint32_t add_rgb(uint32_t p, uint32_t c) { return bytewise(p, c, sat_add, 3); }
-constexpr uint32_t sub_rgb(uint32_t p, uint32_t c) { return bytewise(p, c, sat_sub, 3); }
+// Every byte of a and b added (subtracted) with saturation at once, with no
+// branch, so loops of them vectorise: the low seven bits of every byte add
+// with room to spare, bit 7 is put back with an XOR, and the carry (borrow)
+// out of bit 7 widens into a byte of ones.
+template <class T>
+constexpr T spread_bit7(T bits) {
+  return static_cast<T>((bits << 1) - (bits >> 7));  // 0x80 -> 0xFF in every byte, wrapping
+}
+template <class T>
+constexpr T sat_add_bytes(T a, T b) {
+  constexpr T H = static_cast<T>(0x8080808080808080ull);
+  const T low = (a & ~H) + (b & ~H);
+  const T sum = low ^ ((a ^ b) & H);
+  const T carry = ((a & b) | ((a ^ b) & low)) & H;
+  return sum | spread_bit7(carry);
+}
+template <class T>
+constexpr T sat_sub_bytes(T a, T b) {
+  constexpr T H = static_cast<T>(0x8080808080808080ull);
+  const T low = (a | H) - (b & ~H);
+  const T diff = low ^ ((a ^ ~b) & H);
+  const T borrow = ((~a & b) | (~(a ^ b) & ~low)) & H;
+  return diff & ~spread_bit7(borrow);
+}
+
+// The plain paths' add and subtract: bytes 0 to 2 saturate, byte 3 is kept
+// (a 0 in the other operand's byte 3 leaves it alone).
+constexpr uint32_t add_rgb(uint32_t p, uint32_t c) { return sat_add_bytes(p, c & 0x00FFFFFFu); }
+constexpr uint32_t sub_rgb(uint32_t p, uint32_t c) { return sat_sub_bytes(p, c & 0x00FFFFFFu); }
 // c - p in bytes 0 to 2, byte 3 of p kept.
 constexpr uint32_t rsub_rgb(uint32_t p, uint32_t c) {
-  return bytewise(
-      p, c, [](unsigned a, unsigned b) { return sat_sub(b, a); }, 3);
+  return (sat_sub_bytes(c, p) & 0x00FFFFFFu) | (p & 0xFF000000u);
 }
 
 // Signed 32-bit arithmetic that wraps as the processor does, with no

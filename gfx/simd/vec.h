@@ -51,31 +51,14 @@ struct Swar {
 using Px = Swar<uint32_t>;
 using Pair = Swar<uint64_t>;
 
-// Saturating bytes without branches: the low seven bits of every byte add
-// (or subtract) with room to spare, bit 7 is put back with an XOR, and the
-// carry (or borrow) out of bit 7 widens into a byte of ones.
-template <class T>
-constexpr T spread_bit7(T bits) {
-  return (bits << 1) - (bits >> 7);  // 0x80 -> 0xFF in every byte, wrapping
-}
 template <class T>
 inline Swar<T> adds_u8(Swar<T> a, Swar<T> b) {
-  constexpr T H = static_cast<T>(0x8080808080808080ull);
-  const T low = (a.v & ~H) + (b.v & ~H);
-  const T sum = low ^ ((a.v ^ b.v) & H);
-  const T carry = ((a.v & b.v) | ((a.v ^ b.v) & low)) & H;
-  return {sum | spread_bit7(carry)};
+  return {sat_add_bytes(a.v, b.v)};
 }
 template <class T>
 inline Swar<T> subs_u8(Swar<T> a, Swar<T> b) {
-  constexpr T H = static_cast<T>(0x8080808080808080ull);
-  const T low = (a.v | H) - (b.v & ~H);
-  const T diff = low ^ ((a.v ^ ~b.v) & H);
-  const T borrow = ((~a.v & b.v) | (~(a.v ^ b.v) & ~low)) & H;
-  return {diff & ~spread_bit7(borrow)};
+  return {sat_sub_bytes(a.v, b.v)};
 }
-
-// Each byte scaled by the matching factor byte: (s * f) >> 8, rounded down.
 template <class T>
 inline Swar<T> scale_u8(Swar<T> s, Swar<T> f) {
   return {bytewise(s.v, f.v, [](unsigned a, unsigned b) { return (a * b) >> 8; })};
