@@ -84,10 +84,11 @@ BENCHMARK(AddsValue_gfx)->Apply(sizes);
 static void AddsValue_loop(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
   auto* b = reinterpret_cast<uint8_t*>(px.data());
+  const size_t n = px.size() * 4;  // not re-read through the byte stores
   for (auto _ : state) {
-    for (size_t i = 0; i < px.size() * 4; ++i) {
-      const unsigned ceiling = (i & 3) == 3 ? 255 : 0xF0;
-      b[i] = uint8_t(std::min(unsigned(b[i]) + 1, ceiling));
+    for (size_t i = 0; i < n; i += 4) {  // the ceilings as constants
+      for (size_t k = 0; k < 3; ++k) b[i + k] = uint8_t(std::min(b[i + k] + 1, 0xF0));
+      b[i + 3] = uint8_t(std::min(b[i + 3] + 1, 0xFF));
     }
     benchmark::ClobberMemory();
   }
@@ -109,8 +110,9 @@ BENCHMARK(SubValue_gfx)->Apply(sizes);
 static void SubValue_loop(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
   auto* b = reinterpret_cast<uint8_t*>(px.data());
+  const size_t n = px.size() * 4;  // not re-read through the byte stores
   for (auto _ : state) {
-    for (size_t i = 0; i < px.size() * 4; ++i) b[i] = uint8_t(b[i] > 0 ? b[i] - 1 : 0);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(b[i] > 0 ? b[i] - 1 : 0);
     benchmark::ClobberMemory();
   }
   bytes_per_iter(state, px.size() * 4);
@@ -132,8 +134,9 @@ BENCHMARK(Pset_gfx)->Apply(sizes);
 static void Pset_loop(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
   auto* b = reinterpret_cast<uint8_t*>(px.data());
+  const size_t n = px.size() * 4;  // not re-read through the byte stores
   for (auto _ : state) {
-    for (size_t i = 0; i < px.size() * 4; ++i)
+    for (size_t i = 0; i < n; ++i)
       b[i] = uint8_t(std::min(unsigned(b[i]) + 4 - unsigned(i & 3), 255u));
     benchmark::ClobberMemory();
   }
