@@ -76,9 +76,10 @@ GFX_API void GFXSubNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude, 
 // Shifts every row sideways in place by its own offset, (r mod 2 *
 // amplitude) - amplitude, and clears what the shift uncovers to 0. The
 // first value drawn moves the last memory row, the last value the first.
-// An amplitude below 0 or above the width is refused.
+// An amplitude above the width, below 0, or 0 (no range to draw offsets
+// from) is refused: nothing is drawn or written.
 GFX_API void GFXAddSliceNoise(uint32_t* pixels, int32_t amplitude, int32_t width, int32_t height) {
-  if (amplitude == 0 || amplitude < 0 || amplitude > width) return;
+  if (amplitude < 1 || amplitude > width) return;
   const int64_t span = 2 * int64_t{amplitude};
   for (int32_t i = 0; i < height; ++i) {
     const int64_t o = int64_t{draw()} % span - amplitude;
