@@ -22,19 +22,23 @@ struct MaskCase {
   std::vector<uint32_t> px, bits;
   GFXSize target, mask;
   GFXPoint at;
-  explicit MaskCase(benchmark::State& state)
+  // sparse: about one bit in 32 set, at random.
+  explicit MaskCase(benchmark::State& state, bool sparse = false)
       : px(pixels(size_t(state.range(0)))),
         bits(pixels(size_t(state.range(0)) / 32, 9)),
         target{kRow, int32_t(state.range(0) / kRow)},
         mask{kRow, int32_t(state.range(0) / kRow)},
-        at{0, int32_t(state.range(0) / kRow) - 1} {}
+        at{0, int32_t(state.range(0) / kRow) - 1} {
+    if (sparse)
+      for (auto& w : bits) w = 1u << (w & 31);
+  }
 };
 
 using MaskFn = void (*)(uint32_t*, const GFXSize*, const uint32_t*, const GFXSize*, const GFXPoint*,
                         uint32_t);
 
-void mask_gfx(benchmark::State& state, MaskFn fn) {
-  MaskCase m(state);
+void mask_gfx(benchmark::State& state, MaskFn fn, bool sparse = false) {
+  MaskCase m(state, sparse);
   for (auto _ : state) {
     fn(m.px.data(), &m.target, m.bits.data(), &m.mask, &m.at, 0x20304050);
     benchmark::ClobberMemory();
@@ -42,8 +46,8 @@ void mask_gfx(benchmark::State& state, MaskFn fn) {
   bytes_per_iter(state, m.px.size() * 4);
 }
 
-void mask_pixman(benchmark::State& state, pixman_op_t op) {
-  MaskCase m(state);
+void mask_pixman(benchmark::State& state, pixman_op_t op, bool sparse = false) {
+  MaskCase m(state, sparse);
   const int rows = m.target.height;
   pixman_image_t* dst =
       pixman_image_create_bits(PIXMAN_a8r8g8b8, kRow, rows, m.px.data(), kRow * 4);
@@ -104,6 +108,11 @@ static void PutMask_gfx(benchmark::State& state) { mask_gfx(state, GFXPutMonoBMP
 BENCHMARK(PutMask_gfx)->Apply(sizes);
 static void PutMask_pixman(benchmark::State& state) { mask_pixman(state, PIXMAN_OP_OVER); }
 BENCHMARK(PutMask_pixman)->Apply(sizes);
+
+static void SparseMask_gfx(benchmark::State& state) { mask_gfx(state, GFXPutMonoBMP, true); }
+BENCHMARK(SparseMask_gfx)->Apply(sizes);
+static void SparseMask_pixman(benchmark::State& state) { mask_pixman(state, PIXMAN_OP_OVER, true); }
+BENCHMARK(SparseMask_pixman)->Apply(sizes);
 
 static void AddMask_gfx(benchmark::State& state) { mask_gfx(state, GFXAddMonoBMP); }
 BENCHMARK(AddMask_gfx)->Apply(sizes);

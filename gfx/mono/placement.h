@@ -45,25 +45,24 @@ inline uint32_t strip_word(const uint32_t* bits, uint64_t word) {
 }
 
 // Applies the effect to span pixel j for every set strip bit first + j,
-// j from 0 to count - 1. Bits are read a whole 32-bit word at a time, and
-// zero words cost nothing.
+// j from 0 to count - 1, in windows of up to 32 bits that start anywhere in
+// a word: a window joins the word of its first bit with the word of its last
+// (the same word, or the next), so no word past the last bit drawn is read,
+// and a row of up to 32 pixels is one window.
 template <Effect E>
 void masked_span(uint32_t* span, const uint32_t* bits, uint64_t first, uint64_t count,
                  uint32_t color) {
   const auto op = effect_op<E>(color);
-  uint64_t j = 0;
-  while (j < count) {
-    const uint64_t i = first + j;
-    const unsigned shift = unsigned(i & 31);
-    const uint64_t avail = std::min<uint64_t>(32 - shift, count - j);
-    uint32_t word = strip_word(bits, i >> 5) >> shift;
-    if (avail < 32) word &= (1u << avail) - 1;
-    // Dense words go through the lanes; sparse ones cost a step per set bit.
-    if (unsigned(__builtin_popcount(word)) * 4 > avail)
-      simd::masked_word(span + j, word, unsigned(avail), op);
-    else
-      simd::masked_word(span + j, word, 0, op);
-    j += avail;
+  for (uint64_t j = 0; j < count; j += 32) {
+    const uint64_t i = first + j, n = std::min<uint64_t>(32, count - j);
+    const uint64_t joined = strip_word(bits, i >> 5) | uint64_t{strip_word(bits, (i + n - 1) >> 5)}
+                                                           << 32;
+    uint32_t word = uint32_t(joined >> (i & 31));
+    if (n < 32) word &= (1u << n) - 1;
+    // Windows of one or two set bits take a step per bit, the others go
+    // through the lanes.
+    const uint32_t rest = word & (word - 1);
+    simd::masked_word(span + j, word, (rest & (rest - 1)) == 0 ? 0 : unsigned(n), op);
   }
 }
 
