@@ -1,8 +1,9 @@
 // Rectangles and lines. Rectangles go against pixman's fill, axis lines
-// against std::fill_n and a strided loop. No peer draws these slanted lines
-// with the same pixels, so the Bresenham line goes against a plain loop of the
-// same walk and the other two lines report their own speed. Sizes are pixels
-// drawn per iteration.
+// against std::fill_n and a strided loop, the Bresenham line against a plain
+// loop of the same walk; SDL2_gfx draws all of them in sdl_bench.cpp. Sizes
+// are pixels drawn per iteration.
+#include "prims_bench.h"
+
 #include <gfx/gfx.h>
 #include <pixman.h>
 
@@ -14,8 +15,6 @@
 using namespace gfxbench;
 
 namespace {
-
-constexpr int kSide = 1024;
 
 struct Target {
   std::vector<uint32_t> px = pixels(size_t(kSide) * kSide);
@@ -31,23 +30,6 @@ struct Target {
   }
 };
 
-// Random segments whose lengths add up to about `total` pixels, inside the
-// target with a column and a row to spare for the antialiased line.
-std::vector<std::pair<GFXPoint, GFXPoint>> segments(size_t total) {
-  std::vector<std::pair<GFXPoint, GFXPoint>> out;
-  uint32_t seed = 5;
-  auto next = [&seed](int n) {
-    seed = seed * 1664525u + 1013904223u;
-    return int((seed >> 8) % uint32_t(n));
-  };
-  for (size_t drawn = 0; drawn < total;) {
-    const GFXPoint a{next(kSide - 1), next(kSide - 1)}, b{next(kSide - 1), next(kSide - 1)};
-    drawn += size_t(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1);
-    out.push_back({a, b});
-  }
-  return out;
-}
-
 template <class Draw>
 void lines(benchmark::State& state, Draw draw) {
   Target t;
@@ -58,11 +40,6 @@ void lines(benchmark::State& state, Draw draw) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-
-void line_sizes(benchmark::internal::Benchmark* b) { b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20); }
-
-// Rectangles of `n` pixels, kSide wide (at most kSide rows).
-void rect_sizes(benchmark::internal::Benchmark* b) { b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20); }
 
 }  // namespace
 

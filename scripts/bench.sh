@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 need=()
-for p in libbenchmark-dev libpixman-1-dev libyuv-dev; do
+for p in libbenchmark-dev libpixman-1-dev libyuv-dev libsdl2-gfx-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,0 +1,142 @@
+// SDL2_gfx, the primitives many programs draw with, as a peer for the
+// rectangles, lines and text: its software renderer draws into the same kind
+// of 32-bit buffer. Its work is close to ours, not the same: its
+// antialiased line spreads coverage by blending rather than by masking, its
+// blended line mixes by alpha with its own rounding, and its text puts
+// glyphs from a byte-per-row font. Sizes match the gfx benchmarks of the
+// same name.
+#include <SDL.h>
+#include <SDL2_gfxPrimitives.h>
+
+#include <algorithm>
+#include <string>
+
+#include "bench.h"
+#include "prims_bench.h"
+
+using namespace gfxbench;
+
+namespace {
+
+struct SdlTarget {
+  std::vector<uint32_t> px = pixels(size_t(kSide) * kSide);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSide, kSide, 32, kSide * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  SdlTarget() = default;
+  SdlTarget(const SdlTarget&) = delete;
+  SdlTarget& operator=(const SdlTarget&) = delete;
+  ~SdlTarget() {
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  // Runs the queued drawing; the renderer batches until then.
+  void flush() { SDL_RenderFlush(renderer); }
+};
+
+// Colours are 0xAABBGGRR.
+constexpr Uint32 kOpaque = 0xFF4080C0u, kTranslucent = 0x604080C0u;
+
+template <class Draw>
+void sdl_lines(benchmark::State& state, Draw draw) {
+  SdlTarget t;
+  const auto segs = segments(size_t(state.range(0)));
+  for (auto _ : state) {
+    for (const auto& [a, b] : segs) draw(t.renderer, a, b);
+    t.flush();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+}  // namespace
+
+static void FillRect_sdl2gfx(benchmark::State& state) {
+  SdlTarget t;
+  const int rows = int(state.range(0) / kSide);
+  for (auto _ : state) {
+    boxColor(t.renderer, 0, Sint16(kSide - rows), kSide - 1, kSide - 1, kOpaque);
+    t.flush();
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, size_t(state.range(0)) * 4);
+}
+BENCHMARK(FillRect_sdl2gfx)->Apply(rect_sizes);
+
+static void HLine_sdl2gfx(benchmark::State& state) {
+  SdlTarget t;
+  const int count = std::max(1, int(state.range(0) / 1000));
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i)
+      hlineColor(t.renderer, 3, 1002, Sint16(kSide - 1 - i % kSide), kOpaque);
+    t.flush();
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, size_t(count) * 1000 * 4);
+}
+BENCHMARK(HLine_sdl2gfx)->Apply(line_sizes);
+
+static void VLine_sdl2gfx(benchmark::State& state) {
+  SdlTarget t;
+  const int count = std::max(1, int(state.range(0) / 1000));
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) vlineColor(t.renderer, Sint16(i % kSide), 21, 1020, kOpaque);
+    t.flush();
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, size_t(count) * 1000 * 4);
+}
+BENCHMARK(VLine_sdl2gfx)->Apply(line_sizes);
+
+static void Line_sdl2gfx(benchmark::State& state) {
+  sdl_lines(state, [](SDL_Renderer* r, const GFXPoint& a, const GFXPoint& b) {
+    lineColor(r, Sint16(a.x), Sint16(a.y), Sint16(b.x), Sint16(b.y), kOpaque);
+  });
+}
+BENCHMARK(Line_sdl2gfx)->Apply(line_sizes);
+
+static void AALine_sdl2gfx(benchmark::State& state) {
+  sdl_lines(state, [](SDL_Renderer* r, const GFXPoint& a, const GFXPoint& b) {
+    aalineColor(r, Sint16(a.x), Sint16(a.y), Sint16(b.x), Sint16(b.y), kOpaque);
+  });
+}
+BENCHMARK(AALine_sdl2gfx)->Apply(line_sizes);
+
+static void BlendLine_sdl2gfx(benchmark::State& state) {
+  sdl_lines(state, [](SDL_Renderer* r, const GFXPoint& a, const GFXPoint& b) {
+    lineColor(r, Sint16(a.x), Sint16(a.y), Sint16(b.x), Sint16(b.y), kTranslucent);
+  });
+}
+BENCHMARK(BlendLine_sdl2gfx)->Apply(line_sizes);
+
+// Lines of 128 characters from an 8 by 16 font of random rows, like the gfx
+// string benchmark, four lines to a 1024 by 64 target.
+static void String_sdl2gfx(benchmark::State& state) {
+  std::vector<uint32_t> px = pixels(size_t(kSide) * 64);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSide, 64, 32, kSide * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  std::vector<unsigned char> font(256 * 16);
+  uint32_t seed = 11;
+  for (auto& row : font)
+    row = static_cast<unsigned char>((seed = seed * 1664525u + 1013904223u) >> 24);
+  gfxPrimitivesSetFont(font.data(), 8, 16);
+  const int n = int(state.range(0)), perLine = kSide / 8;
+  std::vector<std::string> lines;
+  for (int k = 0; k < n; k += perLine) {
+    std::string line;
+    for (int j = k; j < std::min(n, k + perLine); ++j) line += char(' ' + j % 96);
+    lines.push_back(line);
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      stringColor(renderer, 0, Sint16((i % 4) * 16), lines[i].c_str(), kOpaque);
+    SDL_RenderFlush(renderer);
+    benchmark::ClobberMemory();
+  }
+  gfxPrimitivesSetFont(nullptr, 8, 8);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(String_sdl2gfx)->Arg(16)->Arg(512);
