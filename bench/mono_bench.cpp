@@ -1,8 +1,9 @@
 // One-bit masks and bitmap text. Put and add go against pixman compositing a
 // solid colour through an a1 mask (OVER with an opaque colour puts it where
 // the bit is set; ADD adds it); subtract goes against a plain bit loop.
-// Glyphs and strings have no peer that draws the same pixels and report
-// their own speed. Sizes are mask pixels (masks) or characters (text).
+// Single glyphs have no peer and report their own speed; strings meet
+// SDL2_gfx in sdl_bench.cpp. Sizes are mask pixels (masks) or characters
+// (text).
 #include <gfx/gfx.h>
 #include <pixman.h>
 
