@@ -64,6 +64,18 @@ inline Swar<T> scale_u8(Swar<T> s, Swar<T> f) {
   return {bytewise(s.v, f.v, [](unsigned a, unsigned b) { return (a * b) >> 8; })};
 }
 
+// Masks are all ones in the bits to take or keep, 0 in the others:
+// masked(c, m) keeps the bits of c under m, select(m, a, b) takes a under m
+// and b elsewhere.
+template <class T>
+inline Swar<T> masked(Swar<T> c, Swar<T> m) {
+  return {c.v & m.v};
+}
+template <class T>
+inline Swar<T> select(Swar<T> m, Swar<T> a, Swar<T> b) {
+  return {(a.v & m.v) | (b.v & ~m.v)};
+}
+
 // Each pixel of s that is not 0 (all 32 bits), else the pixel of d.
 template <class T>
 inline Swar<T> nonzero_else(Swar<T> s, Swar<T> d) {
@@ -93,9 +105,12 @@ inline V128 scale_u8(V128 s, V128 f) {
   const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(s.v, z), _mm_unpackhi_epi8(f.v, z));
   return {_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8))};
 }
+inline V128 masked(V128 c, V128 m) { return {_mm_and_si128(c.v, m.v)}; }
+inline V128 select(V128 m, V128 a, V128 b) {
+  return {_mm_or_si128(_mm_and_si128(m.v, a.v), _mm_andnot_si128(m.v, b.v))};
+}
 inline V128 nonzero_else(V128 s, V128 d) {
-  const __m128i zero = _mm_cmpeq_epi32(s.v, _mm_setzero_si128());
-  return {_mm_or_si128(_mm_and_si128(zero, d.v), _mm_andnot_si128(zero, s.v))};
+  return select({_mm_cmpeq_epi32(s.v, _mm_setzero_si128())}, d, s);
 }
 #endif
 
@@ -117,9 +132,9 @@ inline V256 scale_u8(V256 s, V256 f) {
   const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(s.v, z), _mm256_unpackhi_epi8(f.v, z));
   return {_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8))};
 }
+inline V256 select(V256 m, V256 a, V256 b) { return {_mm256_blendv_epi8(b.v, a.v, m.v)}; }
 inline V256 nonzero_else(V256 s, V256 d) {
-  const __m256i zero = _mm256_cmpeq_epi32(s.v, _mm256_setzero_si256());
-  return {_mm256_blendv_epi8(s.v, d.v, zero)};
+  return select({_mm256_cmpeq_epi32(s.v, _mm256_setzero_si256())}, d, s);
 }
 #endif
 
@@ -301,10 +316,9 @@ inline Swar<T> mean4_u8(Swar<T> a, Swar<T> b, Swar<T> c, Swar<T> d) {
 }
 
 // Bytes 0 to 2 of each pixel of rgb, byte 3 of the pixel of fourth.
-template <class T>
-inline Swar<T> merge_byte3(Swar<T> rgb, Swar<T> fourth) {
-  const T high = static_cast<T>(0xFF000000FF000000ull);
-  return {(rgb.v & ~high) | (fourth.v & high)};
+template <class V>
+inline V merge_byte3(V rgb, V fourth) {
+  return select(V::splat(0xFF000000u), fourth, rgb);
 }
 
 #if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
@@ -346,10 +360,6 @@ inline V128 mean4_u8(V128 a, V128 b, V128 c, V128 d) {
                     _mm_add_epi16(_mm_unpackhi_epi8(c.v, z), _mm_unpackhi_epi8(d.v, z)));
   return {_mm_packus_epi16(_mm_srli_epi16(lo, 2), _mm_srli_epi16(hi, 2))};
 }
-inline V128 merge_byte3(V128 rgb, V128 fourth) {
-  const __m128i high = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  return {_mm_or_si128(_mm_andnot_si128(high, rgb.v), _mm_and_si128(high, fourth.v))};
-}
 #endif
 
 #if defined(GFX_ISA_AVX2)
@@ -367,30 +377,8 @@ inline V256 mean4_u8(V256 a, V256 b, V256 c, V256 d) {
       _mm256_add_epi16(_mm256_unpackhi_epi8(c.v, z), _mm256_unpackhi_epi8(d.v, z)));
   return {_mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2))};
 }
-inline V256 merge_byte3(V256 rgb, V256 fourth) {
-  const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  return {_mm256_blendv_epi8(rgb.v, fourth.v, high)};
-}
 #endif
 #undef GFX_MONOTONE_BODY
-
-// Masked effects: `m` is all ones in the pixels to change, 0 in the others.
-// Adding or subtracting a masked colour leaves the unmasked pixels as they
-// were, so only put needs a select.
-template <class T>
-inline Swar<T> masked(Swar<T> c, Swar<T> m) {
-  return {c.v & m.v};
-}
-template <class T>
-inline Swar<T> select(Swar<T> m, Swar<T> a, Swar<T> b) {
-  return {(a.v & m.v) | (b.v & ~m.v)};
-}
-#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
-inline V128 masked(V128 c, V128 m) { return {_mm_and_si128(c.v, m.v)}; }
-inline V128 select(V128 m, V128 a, V128 b) {
-  return {_mm_or_si128(_mm_and_si128(m.v, a.v), _mm_andnot_si128(m.v, b.v))};
-}
-#endif
 
 // Applies op(pixels, mask) to the pixels p[0..n-1], n <= 32, whose bit of
 // `word` is set (bit k for pixel k), four at a time where the processor has
