@@ -13,39 +13,20 @@ namespace {
 
 using namespace gfx::simd;
 
-enum class Combine { Add, Sub, ReverseSub };
-
-template <class V>
-V combine(Combine how, V d, V s) {
-  switch (how) {
-    case Combine::Add: return adds_u8(d, s);
-    case Combine::Sub: return subs_u8(d, s);
-    case Combine::ReverseSub: return subs_u8(s, d);
-  }
-  return d;
-}
-
-// The plain path: a scalar loop with the operation fixed, which the compiler
-// vectorises where dst and src do not overlap.
-template <class F>
-void plain_loop(uint32_t* dst, const uint32_t* src, int32_t count, F f) {
-  for (int32_t i = 0; i < count; ++i) dst[i] = f(dst[i], src[i]);
-}
-
-void buffer_op(Combine how, uint32_t* dst, const uint32_t* src, int32_t count) {
+// One pass with the operation fixed at compile time (each a lambda of its
+// own type), on either path: `wide` combines lanes of (d, s), `plain` one
+// pixel. The plain loop is left to the
+// compiler, which vectorises it where dst and src do not overlap.
+template <class Wide, class Plain>
+void buffer_op(uint32_t* dst, const uint32_t* src, int32_t count, Wide wide, Plain plain) {
   if (count <= 0) return;
   if (!frame::mmx_on()) {
-    switch (how) {
-      case Combine::Add: return plain_loop(dst, src, count, add_rgb);
-      case Combine::Sub: return plain_loop(dst, src, count, sub_rgb);
-      case Combine::ReverseSub: return plain_loop(dst, src, count, rsub_rgb);
-    }
+    for (int32_t i = 0; i < count; ++i) dst[i] = plain(dst[i], src[i]);
     return;
   }
   const size_t groups = size_t(count) / 4;
   if (groups == 0) return;  // no group: no wide instruction runs at all
-  map_span(
-      dst, groups * 4, [how](auto d, auto s) { return combine(how, d, s); }, dst, src);
+  map_span(dst, groups * 4, wide, dst, src);
   frame::release_mmx_state();
 }
 
@@ -74,15 +55,22 @@ using gfx::frame::release_mmx_state;
 extern "C" {
 
 GFX_API void GFXAddBMP(uint32_t* dst, const uint32_t* src, int32_t count) {
-  buffer_op(Combine::Add, dst, src, count);
+  buffer_op(
+      dst, src, count, [](auto d, auto s) { return adds_u8(d, s); },
+      [](uint32_t d, uint32_t s) { return gfx::add_rgb(d, s); });
 }
 
 GFX_API void GFXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count) {
-  buffer_op(Combine::Sub, dst, src, count);
+  buffer_op(
+      dst, src, count, [](auto d, auto s) { return subs_u8(d, s); },
+      [](uint32_t d, uint32_t s) { return gfx::sub_rgb(d, s); });
 }
 
+// src - dst.
 GFX_API void GFXXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count) {
-  buffer_op(Combine::ReverseSub, dst, src, count);
+  buffer_op(
+      dst, src, count, [](auto d, auto s) { return subs_u8(s, d); },
+      [](uint32_t d, uint32_t s) { return gfx::rsub_rgb(d, s); });
 }
 
 // d + ((s * f) >> 8), the scaled byte rounded down before the sum saturates.
