@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace gfxbench {
@@ -22,6 +24,18 @@ inline std::vector<uint32_t> pixels(size_t n, uint32_t seed = 1) {
 
 inline void bytes_per_iter(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+// The text of the string benchmarks: n characters cycling through the 96
+// from ' ', in lines of perLine.
+inline std::vector<std::string> text_lines(int n, int perLine) {
+  std::vector<std::string> lines;
+  for (int k = 0; k < n; k += perLine) {
+    std::string line;
+    for (int j = k; j < std::min(n, k + perLine); ++j) line += char(' ' + j % 96);
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace gfxbench

@@ -152,13 +152,7 @@ BENCHMARK(SubChr_gfx)->Apply(text_sizes);
 static void String_gfx(benchmark::State& state) {
   Text t;
   const int n = int(state.range(0));
-  std::vector<std::string> lines;
-  for (int k = 0; k < n; k += Text::kPerLine) {
-    std::string line;
-    for (int j = k; j < std::min(n, k + Text::kPerLine); ++j)
-      line += t.map[size_t(j % Text::kGlyphs)];
-    lines.push_back(line);
-  }
+  const auto lines = text_lines(n, Text::kPerLine);  // every character is in the map
   for (auto _ : state) {
     for (size_t i = 0; i < lines.size(); ++i) {
       const GFXPoint at = t.pen(int(i) * Text::kPerLine);

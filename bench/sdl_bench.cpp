@@ -18,12 +18,16 @@ using namespace gfxbench;
 
 namespace {
 
+// kSide pixels wide, `rows` high.
 struct SdlTarget {
-  std::vector<uint32_t> px = pixels(size_t(kSide) * kSide);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSide, kSide, 32, kSide * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  SdlTarget() = default;
+  std::vector<uint32_t> px;
+  SDL_Surface* surface;
+  SDL_Renderer* renderer;
+  explicit SdlTarget(int rows = kSide)
+      : px(pixels(size_t(kSide) * size_t(rows))),
+        surface(SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSide, rows, 32, kSide * 4,
+                                                   SDL_PIXELFORMAT_ARGB8888)),
+        renderer(SDL_CreateSoftwareRenderer(surface)) {}
   SdlTarget(const SdlTarget&) = delete;
   SdlTarget& operator=(const SdlTarget&) = delete;
   ~SdlTarget() {
@@ -112,31 +116,21 @@ BENCHMARK(BlendLine_sdl2gfx)->Apply(line_sizes);
 // Lines of 128 characters from an 8 by 16 font of random rows, like the gfx
 // string benchmark, four lines to a 1024 by 64 target.
 static void String_sdl2gfx(benchmark::State& state) {
-  std::vector<uint32_t> px = pixels(size_t(kSide) * 64);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSide, 64, 32, kSide * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  SdlTarget t(64);
   std::vector<unsigned char> font(256 * 16);
   uint32_t seed = 11;
   for (auto& row : font)
     row = static_cast<unsigned char>((seed = seed * 1664525u + 1013904223u) >> 24);
   gfxPrimitivesSetFont(font.data(), 8, 16);
-  const int n = int(state.range(0)), perLine = kSide / 8;
-  std::vector<std::string> lines;
-  for (int k = 0; k < n; k += perLine) {
-    std::string line;
-    for (int j = k; j < std::min(n, k + perLine); ++j) line += char(' ' + j % 96);
-    lines.push_back(line);
-  }
+  const int n = int(state.range(0));
+  const auto lines = text_lines(n, kSide / 8);
   for (auto _ : state) {
     for (size_t i = 0; i < lines.size(); ++i)
-      stringColor(renderer, 0, Sint16((i % 4) * 16), lines[i].c_str(), kOpaque);
-    SDL_RenderFlush(renderer);
+      stringColor(t.renderer, 0, Sint16((i % 4) * 16), lines[i].c_str(), kOpaque);
+    t.flush();
     benchmark::ClobberMemory();
   }
   gfxPrimitivesSetFont(nullptr, 8, 8);
-  SDL_DestroyRenderer(renderer);
-  SDL_FreeSurface(surface);
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(String_sdl2gfx)->Arg(16)->Arg(512);

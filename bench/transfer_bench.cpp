@@ -83,27 +83,30 @@ static void Table_libyuv(benchmark::State& state) {
 }
 BENCHMARK(Table_libyuv)->Apply(sizes);
 
+// n pixels gathered from byte offsets that wander up to 60 bytes past each
+// pixel's own place, mostly unaligned.
+struct DisplaceCase {
+  size_t n;
+  std::vector<uint32_t> src = pixels(n + 64), dst = std::vector<uint32_t>(n);
+  std::vector<int32_t> offsets = std::vector<int32_t>(n);
+  explicit DisplaceCase(benchmark::State& state) : n(size_t(state.range(0))) {
+    for (size_t i = 0; i < n; ++i) offsets[i] = int32_t(4 * i + (i * 7919) % 61);
+  }
+};
+
 static void Displace_gfx(benchmark::State& state) {
-  const size_t n = size_t(state.range(0));
-  const auto src = pixels(n + 64);
-  std::vector<int32_t> offsets(n);
-  for (size_t i = 0; i < n; ++i) offsets[i] = int32_t(4 * i + (i * 7919) % 61);
-  std::vector<uint32_t> dst(n);
-  run(state, n * 4, [&] {
-    GFXDisplace(dst.data(), src.data(), offsets.data(), kRow, int32_t(n) / kRow, kRow * 4);
+  DisplaceCase d(state);
+  run(state, d.n * 4, [&] {
+    GFXDisplace(d.dst.data(), d.src.data(), d.offsets.data(), kRow, int32_t(d.n) / kRow, kRow * 4);
   });
 }
 BENCHMARK(Displace_gfx)->Apply(sizes);
 
 static void Displace_loop(benchmark::State& state) {
-  const size_t n = size_t(state.range(0));
-  const auto src = pixels(n + 64);
-  std::vector<int32_t> offsets(n);
-  for (size_t i = 0; i < n; ++i) offsets[i] = int32_t(4 * i + (i * 7919) % 61);
-  std::vector<uint32_t> dst(n);
-  const auto* base = reinterpret_cast<const unsigned char*>(src.data());
-  run(state, n * 4, [&] {
-    for (size_t i = 0; i < n; ++i) std::memcpy(&dst[i], base + offsets[i], 4);
+  DisplaceCase d(state);
+  const auto* base = reinterpret_cast<const unsigned char*>(d.src.data());
+  run(state, d.n * 4, [&] {
+    for (size_t i = 0; i < d.n; ++i) std::memcpy(&d.dst[i], base + d.offsets[i], 4);
   });
 }
 BENCHMARK(Displace_loop)->Apply(sizes);
