@@ -4,16 +4,7 @@
 #include "gfx/gfx.h"
 #include "gfx/simd/vec.h"
 
-namespace {
-
 using namespace gfx::simd;
-
-// True when the spans [a, a + n) and [b, b + n) of pixels share memory.
-bool overlap(const uint32_t* a, const uint32_t* b, size_t n) {
-  return just_ahead(a, b, 4 * n) || just_ahead(b, a, 4 * n) || a == b;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -61,7 +52,7 @@ GFX_API void GFXBlur(uint32_t* dst, const uint32_t* src, int32_t width, int32_t 
       (wide ? mean : merge_byte3(mean, V::load(dst + i))).store(dst + i);
     };
     // Any overlap of source and destination takes the order pixel by pixel.
-    if (overlap(dst, src, w * size_t(height)))
+    if (overlap(dst, src, 4 * w * size_t(height)))
       walk(Lanes<Px>{}, end, body, first);
     else
       walk(Wide{}, end, body, first);

@@ -462,6 +462,12 @@ inline bool just_ahead(const void* dst, const void* src, size_t bytes = kHazardB
   return ahead != 0 && ahead < bytes;
 }
 
+// The spans of `bytes` bytes at a and at b share memory, the same span
+// included.
+inline bool overlap(const void* a, const void* b, size_t bytes) {
+  return bytes != 0 && (a == b || just_ahead(a, b, bytes) || just_ahead(b, a, bytes));
+}
+
 // dst[i] = op(src[i]...) for n pixels, op written once for every lane type.
 // A destination just ahead of a source takes the pair-wise order exactly.
 template <class Op, class... Src>

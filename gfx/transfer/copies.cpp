@@ -10,11 +10,8 @@ namespace {
 
 using namespace gfx::simd;
 
-bool overlap(const void* a, const void* b, size_t bytes) {
-  return just_ahead(a, b, bytes) || just_ahead(b, a, bytes);
-}
-
-// Ordinary stores. Overlapping runs copy as if through a buffer.
+// Ordinary stores. Overlapping runs, the same run included, copy as if
+// through a buffer.
 void CopyRun(void* dst, const void* src, size_t count) {
   if (overlap(dst, src, count * 4))
     std::memmove(dst, src, count * 4);
@@ -31,7 +28,7 @@ void StreamRun(void* dst, const void* src, size_t count) {
   const auto* s = static_cast<const unsigned char*>(src);
   const size_t bytes = count * 4;
   if (overlap(d, s, bytes)) {
-    CopyRun(dst, src, count);  // overlapping: streaming gains nothing
+    std::memmove(d, s, bytes);  // overlapping: streaming gains nothing
     return;
   }
   size_t head = (kWideBytes - reinterpret_cast<uintptr_t>(d) % kWideBytes) % kWideBytes;
