@@ -20,10 +20,18 @@
 
 #include <stdint.h>
 
-#if defined(GFX_BUILDING_LIBRARY) && defined(__GNUC__)
+#if defined(GFX_BUILDING_LIBRARY) && defined(__GNUC__) && !defined(_WIN32)
 #define GFX_API __attribute__((visibility("default")))
 #else
-#define GFX_API
+#define GFX_API /* on Windows the module definition file names the exports */
+#endif
+
+/* Every function uses the C calling convention, whatever a Windows
+   compiler's default (MSVC's /Gz, say) would be. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define GFX_CALL __cdecl
+#else
+#define GFX_CALL
 #endif
 
 #ifdef __cplusplus
@@ -98,8 +106,16 @@ typedef struct GFXFont {
 #define GFXMODE_SUB 2  /* the colour is subtracted with saturation */
 #define GFXMODE_ADDS 3 /* add, then hold each channel at or below color2 */
 
-/* A host window: an X11 window id on Linux. Pointer-sized. */
+/*
+ * A host window. On Windows it is the window's HWND, on Linux an X11 window
+ * id; pointer-sized on both. This and the pointer fields of the records are
+ * the only types whose size depends on the platform.
+ */
+#ifdef _WIN32
+typedef void* GFXWindow;
+#else
 typedef uintptr_t GFXWindow;
+#endif
 
 /* ---- Switches and the MMX state ---------------------------------------
  *
@@ -109,16 +125,16 @@ typedef uintptr_t GFXWindow;
  * the lock set, the functions that honour it leave the state in use.
  * Clearing a set lock while the MMX switch is set releases the state once.
  */
-GFX_API void GFXEnableMMX(int32_t enable);
-GFX_API void GFXEnableSSE(int32_t enable);
-GFX_API void GFXLockEMMS(int32_t lock);
+GFX_API void GFX_CALL GFXEnableMMX(int32_t enable);
+GFX_API void GFX_CALL GFXEnableSSE(int32_t enable);
+GFX_API void GFX_CALL GFXLockEMMS(int32_t lock);
 
 /* ---- Aligned blocks ---------------------------------------------------- */
 
 /* A zero-filled block whose address is a multiple of 16, or 0. */
-GFX_API void* GFXAlloc(int32_t size);
+GFX_API void* GFX_CALL GFXAlloc(int32_t size);
 /* 1 when `address` was handed out by GFXAlloc and is now freed, else 0. */
-GFX_API int32_t GFXFree(void* address);
+GFX_API int32_t GFX_CALL GFXFree(void* address);
 
 /* ---- Constant-colour spans and pixels ----------------------------------
  *
@@ -128,17 +144,17 @@ GFX_API int32_t GFXFree(void* address);
  * are combined, and the MMX state is released unless locked. rows <= 0 does
  * nothing at all.
  */
-GFX_API void GFXAddValue(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count,
-                         int32_t rowStep, int32_t rows);
+GFX_API void GFX_CALL GFXAddValue(uint32_t* dst, const uint32_t* src, uint32_t color,
+                                  uint32_t count, int32_t rowStep, int32_t rows);
 /* Bytes 0-2: min(p + c, ceiling); byte 3: min(p + c, 255). */
-GFX_API void GFXAddsValue(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling,
-                          uint32_t count, int32_t rowStep, int32_t rows);
-GFX_API void GFXSubValue(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t count,
-                         int32_t rowStep, int32_t rows);
+GFX_API void GFX_CALL GFXAddsValue(uint32_t* dst, const uint32_t* src, uint32_t color,
+                                   uint32_t ceiling, uint32_t count, int32_t rowStep, int32_t rows);
+GFX_API void GFX_CALL GFXSubValue(uint32_t* dst, const uint32_t* src, uint32_t color,
+                                  uint32_t count, int32_t rowStep, int32_t rows);
 /* Pixels 0 to count - 1 take the colour. The wide path releases the MMX state. */
-GFX_API void GFXFill(uint32_t* dst, uint32_t color, int32_t count);
+GFX_API void GFX_CALL GFXFill(uint32_t* dst, uint32_t color, int32_t count);
 /* One pixel in GFXMODE_FILL, _ADD or _SUB; the plain add and subtract keep byte 3. */
-GFX_API void GFXPset(uint32_t* pixel, uint32_t color, int32_t mode);
+GFX_API void GFX_CALL GFXPset(uint32_t* pixel, uint32_t color, int32_t mode);
 
 /* ---- Buffer-to-buffer arithmetic ---------------------------------------
  *
@@ -153,13 +169,15 @@ GFX_API void GFXPset(uint32_t* pixel, uint32_t color, int32_t mode);
  * 32 bits), whatever the switches hold.
  */
 
-GFX_API void GFXAddBMP(uint32_t* dst, const uint32_t* src, int32_t count);
-GFX_API void GFXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count);
-GFX_API void GFXXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count);
-GFX_API void GFXAddBMPScaling(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count);
-GFX_API void GFXBlacken(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count);
-GFX_API void GFXWhiten(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count);
-GFX_API void GFXOverlay(uint32_t* dst, const uint32_t* src, int32_t count);
+GFX_API void GFX_CALL GFXAddBMP(uint32_t* dst, const uint32_t* src, int32_t count);
+GFX_API void GFX_CALL GFXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count);
+GFX_API void GFX_CALL GFXXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count);
+GFX_API void GFX_CALL GFXAddBMPScaling(uint32_t* dst, const uint32_t* src, uint32_t factor,
+                                       int32_t count);
+GFX_API void GFX_CALL GFXBlacken(uint32_t* dst, const uint32_t* src, uint32_t factor,
+                                 int32_t count);
+GFX_API void GFX_CALL GFXWhiten(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count);
+GFX_API void GFX_CALL GFXOverlay(uint32_t* dst, const uint32_t* src, int32_t count);
 
 /* ---- Weighted blend -----------------------------------------------------
  *
@@ -170,8 +188,8 @@ GFX_API void GFXOverlay(uint32_t* dst, const uint32_t* src, int32_t count);
  * dst may equal either source.
  */
 
-GFX_API void GFXBlendBMP(uint32_t* dst, const uint32_t* srcA, const uint32_t* srcB,
-                         uint32_t weightA, uint32_t weightB, int32_t count);
+GFX_API void GFX_CALL GFXBlendBMP(uint32_t* dst, const uint32_t* srcA, const uint32_t* srcB,
+                                  uint32_t weightA, uint32_t weightB, int32_t count);
 
 /* ---- Filters -------------------------------------------------------------
  *
@@ -197,13 +215,14 @@ GFX_API void GFXBlendBMP(uint32_t* dst, const uint32_t* srcA, const uint32_t* sr
  * the width is refused: nothing is drawn or written.
  */
 
-GFX_API void GFXMonotone(uint32_t* pixels, uint32_t level, int32_t count);
-GFX_API void GFXBlur(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height);
-GFX_API void GFXAddNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude, int32_t width,
-                         int32_t height);
-GFX_API void GFXSubNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude, int32_t width,
-                         int32_t height);
-GFX_API void GFXAddSliceNoise(uint32_t* pixels, int32_t amplitude, int32_t width, int32_t height);
+GFX_API void GFX_CALL GFXMonotone(uint32_t* pixels, uint32_t level, int32_t count);
+GFX_API void GFX_CALL GFXBlur(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height);
+GFX_API void GFX_CALL GFXAddNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude,
+                                  int32_t width, int32_t height);
+GFX_API void GFX_CALL GFXSubNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude,
+                                  int32_t width, int32_t height);
+GFX_API void GFX_CALL GFXAddSliceNoise(uint32_t* pixels, int32_t amplitude, int32_t width,
+                                       int32_t height);
 
 /* ---- Block copies and conversions --------------------------------------
  *
@@ -221,16 +240,16 @@ GFX_API void GFXAddSliceNoise(uint32_t* pixels, int32_t amplitude, int32_t width
  * byte 3.
  */
 
-GFX_API void GFXSIMDBlit(uint32_t* dst, const uint32_t* src, int32_t count);
-GFX_API void GFXSIMDBlit2(void* dst, const void* src, int32_t width, int32_t height,
-                          int32_t dstStride, int32_t srcStride);
-GFX_API void GFXSIMDBlitTable(uint32_t* dst, const uint32_t* src, const uint32_t* table,
-                              int32_t count);
-GFX_API void GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets, int32_t columns,
-                         int32_t rows, int32_t dstStride);
-GFX_API void GFXRGB24(uint8_t* dst, const uint32_t* src, uint32_t reserved, int32_t count,
-                      int32_t rows);
-GFX_API uint32_t GFXDecodeRGB(uint32_t value);
+GFX_API void GFX_CALL GFXSIMDBlit(uint32_t* dst, const uint32_t* src, int32_t count);
+GFX_API void GFX_CALL GFXSIMDBlit2(void* dst, const void* src, int32_t width, int32_t height,
+                                   int32_t dstStride, int32_t srcStride);
+GFX_API void GFX_CALL GFXSIMDBlitTable(uint32_t* dst, const uint32_t* src, const uint32_t* table,
+                                       int32_t count);
+GFX_API void GFX_CALL GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets,
+                                  int32_t columns, int32_t rows, int32_t dstStride);
+GFX_API void GFX_CALL GFXRGB24(uint8_t* dst, const uint32_t* src, uint32_t reserved, int32_t count,
+                               int32_t rows);
+GFX_API uint32_t GFX_CALL GFXDecodeRGB(uint32_t value);
 
 /* ---- One-bit masks, glyphs and strings ----------------------------------
  *
@@ -257,32 +276,38 @@ GFX_API uint32_t GFXDecodeRGB(uint32_t value);
  * draws nothing. None of these functions touches the MMX state.
  */
 
-GFX_API void GFXPutMonoBMP(uint32_t* pixels, const GFXSize* targetSize, const uint32_t* maskBits,
-                           const GFXSize* maskSize, const GFXPoint* position, uint32_t color);
-GFX_API void GFXAddMonoBMP(uint32_t* pixels, const GFXSize* targetSize, const uint32_t* maskBits,
-                           const GFXSize* maskSize, const GFXPoint* position, uint32_t color);
-GFX_API void GFXSubMonoBMP(uint32_t* pixels, const GFXSize* targetSize, const uint32_t* maskBits,
-                           const GFXSize* maskSize, const GFXPoint* position, uint32_t color);
-GFX_API void GFXPutMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
-                               int32_t glyphIndex, const GFXPoint* position, uint32_t color);
-GFX_API void GFXAddMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
-                               int32_t glyphIndex, const GFXPoint* position, uint32_t color);
-GFX_API void GFXSubMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
-                               int32_t glyphIndex, const GFXPoint* position, uint32_t color);
-GFX_API void GFXDrawString(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
-                           const char* text, const GFXPoint* position, uint32_t color,
-                           int32_t drawType);
+GFX_API void GFX_CALL GFXPutMonoBMP(uint32_t* pixels, const GFXSize* targetSize,
+                                    const uint32_t* maskBits, const GFXSize* maskSize,
+                                    const GFXPoint* position, uint32_t color);
+GFX_API void GFX_CALL GFXAddMonoBMP(uint32_t* pixels, const GFXSize* targetSize,
+                                    const uint32_t* maskBits, const GFXSize* maskSize,
+                                    const GFXPoint* position, uint32_t color);
+GFX_API void GFX_CALL GFXSubMonoBMP(uint32_t* pixels, const GFXSize* targetSize,
+                                    const uint32_t* maskBits, const GFXSize* maskSize,
+                                    const GFXPoint* position, uint32_t color);
+GFX_API void GFX_CALL GFXPutMonoFontChr(uint32_t* pixels, const GFXSize* targetSize,
+                                        const GFXFont* font, int32_t glyphIndex,
+                                        const GFXPoint* position, uint32_t color);
+GFX_API void GFX_CALL GFXAddMonoFontChr(uint32_t* pixels, const GFXSize* targetSize,
+                                        const GFXFont* font, int32_t glyphIndex,
+                                        const GFXPoint* position, uint32_t color);
+GFX_API void GFX_CALL GFXSubMonoFontChr(uint32_t* pixels, const GFXSize* targetSize,
+                                        const GFXFont* font, int32_t glyphIndex,
+                                        const GFXPoint* position, uint32_t color);
+GFX_API void GFX_CALL GFXDrawString(uint32_t* pixels, const GFXSize* targetSize,
+                                    const GFXFont* font, const char* text, const GFXPoint* position,
+                                    uint32_t color, int32_t drawType);
 
 /* ---- Primitives ----------------------------------------------------------
  *
  * Rectangles and axis lines count rows from the bottom: y = 0 is the last
  * memory row (height - 1), the layout of a bottom-up bitmap.
  */
-GFX_API void GFXFillRect(const GFXSurface* surface, const GFXRect* rect);
+GFX_API void GFX_CALL GFXFillRect(const GFXSurface* surface, const GFXRect* rect);
 /* Draws row `bottom` from `left` to `right`; `top` is not read. */
-GFX_API void GFXDrawHorizontalLine(const GFXSurface* surface, const GFXRect* rect);
+GFX_API void GFX_CALL GFXDrawHorizontalLine(const GFXSurface* surface, const GFXRect* rect);
 /* Draws column `left` from `bottom` to `top`; `right` is not read. */
-GFX_API void GFXDrawVerticalLine(const GFXSurface* surface, const GFXRect* rect);
+GFX_API void GFX_CALL GFXDrawVerticalLine(const GFXSurface* surface, const GFXRect* rect);
 /*
  * The three lines return 1, draw both end points, do not clip, and count rows
  * from `pixels`, not from the bottom. GFXDrawLine steps rows by pitch / 4
@@ -296,15 +321,17 @@ GFX_API void GFXDrawVerticalLine(const GFXSurface* surface, const GFXRect* rect)
  * clamp(c + 2 * floor((p - c) * w / 65536)), w = (255 - alpha) * 128 for
  * bytes 0 to 2 and 0 for byte 3 (alpha outside 0..255 is not clamped).
  */
-GFX_API int32_t GFXDrawLine(const GFXSurface* surface, const GFXPoint* from, const GFXPoint* to);
-GFX_API int32_t GFXDrawAALine(const GFXSurface* surface, const GFXPoint* from, const GFXPoint* to);
-GFX_API int32_t GFXDrawLineBlend(const GFXSurface* surface, const GFXPoint* from,
-                                 const GFXPoint* to);
+GFX_API int32_t GFX_CALL GFXDrawLine(const GFXSurface* surface, const GFXPoint* from,
+                                     const GFXPoint* to);
+GFX_API int32_t GFX_CALL GFXDrawAALine(const GFXSurface* surface, const GFXPoint* from,
+                                       const GFXPoint* to);
+GFX_API int32_t GFX_CALL GFXDrawLineBlend(const GFXSurface* surface, const GFXPoint* from,
+                                          const GFXPoint* to);
 
 /* ---- Windows ------------------------------------------------------------- */
 
 /* 256 makes the window opaque again; any other value sets opacity (low 8 bits). */
-GFX_API void GFXSetLayerAlpha(GFXWindow window, int32_t opacity);
+GFX_API void GFX_CALL GFXSetLayerAlpha(GFXWindow window, int32_t opacity);
 
 #ifdef __cplusplus
 }

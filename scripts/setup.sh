@@ -10,6 +10,8 @@ packages=(
   libpng-dev     # the showcase writes PNG files
   libx11-dev     # X11 headers for window opacity, and the X11 test host
   xvfb xauth     # an X server for that test (xvfb-run)
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64  # gfx.dll, 32- and 64-bit
+  wine wine64 wine32:i386                  # which runs the Windows tests
 )
 
 missing=()
@@ -26,5 +28,9 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# wine32 is an i386 package.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration: the default (SSE2), 32-bit x86,
-# AVX2 (when this processor has it), the portable fallback, and the default
-# under AddressSanitizer with UndefinedBehaviorSanitizer.
+# AVX2 (when this processor has it), the portable fallback, the default
+# under AddressSanitizer with UndefinedBehaviorSanitizer, and gfx.dll for
+# 32- and 64-bit Windows, cross-built and tested under wine.
 # Usage: scripts/test.sh [configuration...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ mkdir -p build
 jobs=$(nproc)
 configs=("$@")
 if [ ${#configs[@]} -eq 0 ]; then
-  configs=(default m32 portable sanitize)
+  configs=(default m32 portable sanitize win32 win64)
   grep -qw avx2 /proc/cpuinfo && configs+=(avx2)
 fi
 
@@ -22,6 +23,8 @@ flags_for() {
     avx2)     echo "-DGFX_ISA=AVX2 -DGFX_BUILD_EXAMPLES=OFF" ;;
     portable) echo "-DGFX_ISA=PORTABLE -DGFX_BUILD_EXAMPLES=OFF" ;;
     sanitize) echo "-DGFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
+    win32)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
+    win64)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
     *) echo "unknown configuration $1" >&2; return 1 ;;
   esac
 }

@@ -26,6 +26,16 @@ std::string call(const char* fmt, long a = 0, long b = 0, long c = 0, long d = 0
   return buf;
 }
 
+// Window handles are integers on one platform and pointers on another.
+long id(GFXWindow w) { return long((uintptr_t)w); }
+GFXWindow window(uintptr_t v) { return (GFXWindow)v; }
+
+int32_t GFX_SYSTEM_CALL set_layered(GFXWindow w, uint32_t key, uint8_t alpha, uint32_t flags) {
+  rec.calls.push_back(call("set_layered %ld key %ld alpha %ld flags %ld", id(w), long(key),
+                           long(alpha), long(flags)));
+  return 1;
+}
+
 const Platform recording{
     [](const char* name) -> void* {
       rec.calls.push_back(std::string("find_module ") + name);
@@ -34,22 +44,18 @@ const Platform recording{
     [](void* module, const char* name) -> SetLayeredAttributes {
       rec.calls.push_back(std::string("find_function ") + name +
                           (module == &rec.moduleToken ? "" : " in another module"));
-      if (!rec.functionPresent) return nullptr;
-      return [](GFXWindow w, uint32_t key, uint8_t alpha, uint32_t flags) {
-        rec.calls.push_back(call("set_layered %ld key %ld alpha %ld flags %ld", long(w), long(key),
-                                 long(alpha), long(flags)));
-      };
+      return rec.functionPresent ? set_layered : nullptr;
     },
     [](GFXWindow w, int32_t index) {
-      rec.calls.push_back(call("get_style %ld %ld", long(w), index));
+      rec.calls.push_back(call("get_style %ld %ld", id(w), index));
       return rec.style;
     },
     [](GFXWindow w, int32_t index, uint32_t style) {
-      rec.calls.push_back(call("set_style %ld %ld 0x%lx", long(w), index, long(style)));
+      rec.calls.push_back(call("set_style %ld %ld 0x%lx", id(w), index, long(style)));
       rec.style = style;
     },
     [](GFXWindow w, uint32_t flags) {
-      rec.calls.push_back(call("redraw %ld 0x%lx", long(w), long(flags)));
+      rec.calls.push_back(call("redraw %ld 0x%lx", id(w), long(flags)));
     },
 };
 
@@ -59,7 +65,7 @@ const Calls kLookup = {"find_module USER32", "find_function SetLayeredWindowAttr
 class LayerAlpha : public ::testing::Test {
  protected:
   void SetUp() override { rec = Recorder{}; }
-  Calls run(int32_t opacity, GFXWindow w = 42) {
+  Calls run(int32_t opacity, GFXWindow w = window(42)) {
     rec.calls.clear();
     set_layer_alpha(recording, cache_, w, opacity);
     return rec.calls;

@@ -1,14 +1,21 @@
 #include "scripted_rand.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include "win_iat.h"
+#endif
+
 namespace gfxtest {
 ScriptedRand& scripted_rand() {
   static ScriptedRand r;
   return r;
 }
-}  // namespace gfxtest
 
-extern "C" int rand(void) {
-  auto& r = gfxtest::scripted_rand();
+namespace {
+int scripted_draw() {
+  auto& r = scripted_rand();
   ++r.calls;
   if (!r.script.empty()) {
     const int v = r.script.front();
@@ -18,3 +25,27 @@ extern "C" int rand(void) {
   r.state = r.state * 1103515245u + 12345u;
   return int((r.state >> 16) & 0x7FFF);
 }
+
+#ifdef _WIN32
+// gfx.dll imports rand from the C runtime: its import slot is pointed here
+// before any test runs. Without that the noise tests would be meaningless.
+struct StandIn {
+  StandIn() {
+    HMODULE gfx = GetModuleHandleA("gfx.dll");
+    if (gfx == nullptr ||
+        gfxtest_patch_import(gfx, "msvcrt.dll", "rand", reinterpret_cast<void*>(&scripted_draw)) ==
+            nullptr) {
+      std::fputs("scripted rand: gfx.dll's import of rand not found\n", stderr);
+      std::abort();
+    }
+  }
+} standIn;
+#endif
+}  // namespace
+}  // namespace gfxtest
+
+#ifndef _WIN32
+// The executable's own rand, which the library's calls reach in place of the
+// C runtime's.
+extern "C" int rand(void) { return gfxtest::scripted_draw(); }
+#endif

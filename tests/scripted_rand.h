@@ -1,6 +1,6 @@
-// The test executable's own rand, which the library's calls reach in place
-// of the C runtime's: it hands out scripted values first, then a fixed
-// sequence, and counts the calls.
+// A rand that the library's calls reach in place of the C runtime's (the
+// executable's own on ELF systems, a patched import on Windows): it hands
+// out scripted values first, then a fixed sequence, and counts the calls.
 #pragma once
 
 #include <deque>

@@ -4,7 +4,6 @@
 #include "gfx/frame/registry.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "gfx/gfx.h"
 
@@ -18,18 +17,15 @@ struct BlockNode {
   BlockNode* prev;
 };
 
-BlockAllocator allocator{std::calloc, std::free};
+BlockAllocator allocator{system_allocate, system_release};
 
-// Constant-initialised, so it is empty before any code of the library runs;
-// its destructor runs when the library is unloaded (dlclose) or the process
-// ends. Linux sends a library no thread notifications, so there are none to
-// switch off.
+// Constant-initialised, so it is empty before any code of the library runs.
+// The platform's unload hook releases what is left (release_all_blocks).
 class BlockRegistry {
  public:
   constexpr BlockRegistry() = default;
   BlockRegistry(const BlockRegistry&) = delete;
   BlockRegistry& operator=(const BlockRegistry&) = delete;
-  ~BlockRegistry() { release_all(); }
 
   void* add(int32_t size) {
     if (size < 0) return nullptr;  // no request of that kind gives usable bytes
@@ -41,7 +37,8 @@ class BlockRegistry {
       return nullptr;
     }
     node->block = block;
-    node->address = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t{15});
+    node->address =
+        reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t{15});
     node->prev = nullptr;
     node->next = head_;
     if (head_ != nullptr) head_->prev = node;
@@ -62,7 +59,6 @@ class BlockRegistry {
     return true;
   }
 
- private:
   void release_all() {
     if (entryCount_ == 0) return;
     for (BlockNode* node = head_; node != nullptr;) {
@@ -75,6 +71,7 @@ class BlockRegistry {
     entryCount_ = 0;
   }
 
+ private:
   int32_t entryCount_ = 0;
   BlockNode* head_ = nullptr;
 };
@@ -82,6 +79,8 @@ class BlockRegistry {
 BlockRegistry registry;
 
 }  // namespace
+
+void release_all_blocks() { registry.release_all(); }
 
 BlockAllocator set_block_allocator(BlockAllocator replacement) {
   const BlockAllocator old = allocator;

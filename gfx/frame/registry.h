@@ -5,11 +5,19 @@
 
 namespace gfx::frame {
 
-// Fixed, zero-filled memory and its release; calloc and free by default.
+// Fixed, zero-filled memory and its release; the system's by default.
 struct BlockAllocator {
   void* (*allocate)(size_t count, size_t size);
   void (*release)(void* block);
 };
+
+// The system allocator, from the platform's module file: GlobalAlloc and
+// GlobalFree on Windows, calloc and free elsewhere.
+void* system_allocate(size_t count, size_t size);
+void system_release(void* block);
+
+// Frees every block still registered; the platform's unload hook calls it.
+void release_all_blocks();
 
 // For tests: replaces the allocator and returns the one it replaces.
 BlockAllocator set_block_allocator(BlockAllocator allocator);

@@ -1,4 +1,4 @@
-// Layered-window opacity, over the platform interface.
+// Layered-window opacity, over the platform interface, and its export.
 #include "gfx/window/platform.h"
 
 namespace gfx::window {
@@ -14,8 +14,8 @@ void set_layer_alpha(const Platform& platform, LookupCache& cache, GFXWindow win
     // Until the module is found the look-up is tried again on every call; once
     // it is, the result stands, a missing function included.
     module = platform.find_module("USER32");
-    function = module != nullptr ? platform.find_function(module, "SetLayeredWindowAttributes")
-                                 : nullptr;
+    function =
+        module != nullptr ? platform.find_function(module, "SetLayeredWindowAttributes") : nullptr;
     cache.module.store(module, std::memory_order_relaxed);
     if (module != nullptr) {
       cache.function.store(function, std::memory_order_relaxed);
@@ -35,3 +35,11 @@ void set_layer_alpha(const Platform& platform, LookupCache& cache, GFXWindow win
 }
 
 }  // namespace gfx::window
+
+namespace {
+gfx::window::LookupCache cache;  // constant-initialised: empty at load
+}  // namespace
+
+extern "C" GFX_API void GFXSetLayerAlpha(GFXWindow window, int32_t opacity) {
+  gfx::window::set_layer_alpha(gfx::window::system_platform(), cache, window, opacity);
+}

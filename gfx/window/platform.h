@@ -1,7 +1,8 @@
 // The windowing calls that layered-window opacity makes, behind one
 // interface: the Windows calls it was designed around, under their own
-// names and constants, so that the algorithm is written once. The default
-// implementation speaks X11; tests record the calls.
+// names and constants, so that the algorithm is written once. The system's
+// implementation is the Windows calls themselves on Windows and X11
+// elsewhere; tests record the calls.
 #pragma once
 
 #include <atomic>
@@ -15,12 +16,19 @@ constexpr int32_t GWL_EXSTYLE = -20;
 constexpr uint32_t WS_EX_LAYERED = 0x00080000;
 constexpr uint32_t LWA_ALPHA = 2;
 // Invalidate, erase, all children, frame.
-constexpr uint32_t RDW_INVALIDATE = 0x1, RDW_ERASE = 0x4, RDW_ALLCHILDREN = 0x80,
-                   RDW_FRAME = 0x400;
+constexpr uint32_t RDW_INVALIDATE = 0x1, RDW_ERASE = 0x4, RDW_ALLCHILDREN = 0x80, RDW_FRAME = 0x400;
 
-// SetLayeredWindowAttributes: window, colour key, opacity, flags.
-using SetLayeredAttributes = void (*)(GFXWindow window, uint32_t key, uint8_t alpha,
-                                      uint32_t flags);
+// The system's own calling convention for the function that is looked up.
+#if defined(_WIN32) && !defined(_WIN64)
+#define GFX_SYSTEM_CALL __stdcall
+#else
+#define GFX_SYSTEM_CALL
+#endif
+
+// SetLayeredWindowAttributes: window, colour key, opacity, flags; the result
+// is not examined.
+using SetLayeredAttributes = int32_t(GFX_SYSTEM_CALL*)(GFXWindow window, uint32_t key,
+                                                       uint8_t alpha, uint32_t flags);
 
 struct Platform {
   // The handle of an already loaded module, or null; never loads it.
@@ -44,7 +52,7 @@ struct LookupCache {
 void set_layer_alpha(const Platform& platform, LookupCache& cache, GFXWindow window,
                      int32_t opacity);
 
-// The X11 implementation.
-const Platform& x11_platform();
+// The system's implementation: gfx/window/win32.cpp or gfx/window/x11.cpp.
+const Platform& system_platform();
 
 }  // namespace gfx::window

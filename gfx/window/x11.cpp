@@ -96,9 +96,10 @@ void* find_module(const char* name) {
   return handle;
 }
 
-void set_layered_attributes(GFXWindow window, uint32_t, uint8_t alpha, uint32_t flags) {
-  if ((flags & LWA_ALPHA) == 0) return;
+int32_t set_layered_attributes(GFXWindow window, uint32_t, uint8_t alpha, uint32_t flags) {
+  if ((flags & LWA_ALPHA) == 0) return 0;
   with_display([&](Display* d) { set_opacity(d, Window(window), alpha * 0x01010101ul); });
+  return 1;
 }
 
 template <class T>
@@ -116,8 +117,8 @@ SetLayeredAttributes find_function(void* module, const char* name) {
                    bind(module, "XGetWindowProperty", found.getWindowProperty) &&
                    bind(module, "XChangeProperty", found.changeProperty) &&
                    bind(module, "XDeleteProperty", found.deleteProperty) &&
-                   bind(module, "XClearArea", found.clearArea) && bind(module, "XSync", found.sync) &&
-                   bind(module, "XFree", found.free) &&
+                   bind(module, "XClearArea", found.clearArea) &&
+                   bind(module, "XSync", found.sync) && bind(module, "XFree", found.free) &&
                    bind(module, "XSetErrorHandler", found.setErrorHandler);
   if (!all) return nullptr;
   pthread_mutex_lock(&lock);
@@ -163,14 +164,9 @@ struct Teardown {
 } teardown;
 
 const Platform platform{find_module, find_function, get_style, set_style, redraw};
-LookupCache cache;
 
 }  // namespace
 
-const Platform& x11_platform() { return platform; }
+const Platform& system_platform() { return platform; }
 
 }  // namespace gfx::window
-
-extern "C" GFX_API void GFXSetLayerAlpha(GFXWindow window, int32_t opacity) {
-  gfx::window::set_layer_alpha(gfx::window::platform, gfx::window::cache, window, opacity);
-}

@@ -1,0 +1,32 @@
+// Load and unload of gfx.dll, and the system allocator behind the block
+// registry: fixed, zero-filled global memory.
+//
+// DllMain runs under the loader lock, so it does no more than the minimum:
+// at attach it switches off thread notifications (the library keeps no
+// per-thread state), at detach it frees the blocks still registered. When
+// the whole process is ending (reserved is not null) other threads are gone
+// and may have held the heap's lock; the system takes the memory back with
+// the process, so nothing is freed then.
+#include <windows.h>
+
+#include "gfx/frame/registry.h"
+
+namespace gfx::frame {
+
+void* system_allocate(size_t count, size_t size) {
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, count * size);
+}
+
+void system_release(void* block) { GlobalFree(block); }
+
+}  // namespace gfx::frame
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(instance);
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    gfx::frame::release_all_blocks();
+  }
+  return TRUE;
+}
