@@ -328,9 +328,17 @@ GFX_API int32_t GFX_CALL GFXDrawAALine(const GFXSurface* surface, const GFXPoint
 GFX_API int32_t GFX_CALL GFXDrawLineBlend(const GFXSurface* surface, const GFXPoint* from,
                                           const GFXPoint* to);
 
-/* ---- Windows ------------------------------------------------------------- */
-
-/* 256 makes the window opaque again; any other value sets opacity (low 8 bits). */
+/* ---- Windows ------------------------------------------------------------- *
+ *
+ * Makes a window translucent: any opacity but 256 makes it layered with the
+ * low 8 bits as its opacity (0 transparent, 255 opaque); 256 makes it an
+ * ordinary window again. On Windows the window is an HWND and the call is
+ * SetLayeredWindowAttributes, looked up at the first call in the already
+ * loaded USER32; on Linux it is an X11 window id and the opacity is its
+ * _NET_WM_WINDOW_OPACITY property, set through the host's libX11. Where the
+ * system has no such call the function does nothing; errors of the window
+ * calls (a bad handle, say) are not reported.
+ */
 GFX_API void GFX_CALL GFXSetLayerAlpha(GFXWindow window, int32_t opacity);
 
 #ifdef __cplusplus

@@ -15,6 +15,14 @@ add_test(NAME win_load_host COMMAND win_load_host gfx.dll ${CMAKE_CURRENT_SOURCE
 add_executable(win_unload_host win_unload_host.c)
 add_test(NAME win_unload_host COMMAND win_unload_host gfx.dll)
 
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # Calls with a stack aligned to 4 bytes only, as other compilers' code makes.
+  add_executable(win_stack_host win_stack_host.c)
+  target_link_libraries(win_stack_host PRIVATE gfx)
+  target_compile_options(win_stack_host PRIVATE -mpreferred-stack-boundary=2 -mincoming-stack-boundary=2)
+  add_test(NAME win_stack_host COMMAND win_stack_host)
+endif()
+
 # Window opacity on a real window: wine draws it through X11.
 option(GFX_WINDOW_TESTS "Test window opacity on a real window (needs xvfb-run)" ON)
 if(GFX_WINDOW_TESTS)
