@@ -334,10 +334,15 @@ GFX_API int32_t GFX_CALL GFXDrawLineBlend(const GFXSurface* surface, const GFXPo
  * low 8 bits as its opacity (0 transparent, 255 opaque); 256 makes it an
  * ordinary window again. On Windows the window is an HWND and the call is
  * SetLayeredWindowAttributes, looked up at the first call in the already
- * loaded USER32; on Linux it is an X11 window id and the opacity is its
- * _NET_WM_WINDOW_OPACITY property, set through the host's libX11. Where the
- * system has no such call the function does nothing; errors of the window
- * calls (a bad handle, say) are not reported.
+ * loaded USER32. On Linux it is an X11 window id on the server named by
+ * $DISPLAY, which the library acts on through a connection of its own, and
+ * the opacity is the window's _NET_WM_WINDOW_OPACITY property. That
+ * connection goes through the libxcb that the host's libX11 has loaded
+ * (found at the first call; the library loads no X library) and leaves the
+ * host's Xlib error handlers alone. A server that cannot be reached, or is
+ * lost, makes the call do nothing; it is tried again at most once a second.
+ * Where the system has no such call the function does nothing; errors of
+ * the window calls (a bad handle, say) are not reported.
  */
 GFX_API void GFX_CALL GFXSetLayerAlpha(GFXWindow window, int32_t opacity);
 

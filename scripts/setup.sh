@@ -8,7 +8,8 @@ packages=(
   g++-multilib   # the 32-bit build
   googletest     # GoogleTest sources, built with each configuration
   libpng-dev     # the showcase writes PNG files
-  libx11-dev     # X11 headers for window opacity, and the X11 test host
+  libx11-dev     # X11 headers for the X11 test hosts
+  libxcb1-dev    # XCB headers for window opacity
   xvfb xauth     # an X server for that test (xvfb-run)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64  # gfx.dll, 32- and 64-bit
   wine wine64 wine32:i386                  # which runs the Windows tests

@@ -1,12 +1,17 @@
 // A host with its own X11 connection and window: the library's opacity
 // reaches the server as _NET_WM_WINDOW_OPACITY, 256 removes it, a bad window
-// does not end the host, and the host's own errors still reach its handler.
-// Run under an X server (xvfb-run).
+// does not end the host, the host's own errors still reach its handler, and
+// host threads that swap error handlers while the library works find the
+// handlers they set. Run under an X server (xvfb-run).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gfx/gfx.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,17 +38,46 @@ long opacity_of(Display* d, Window w) {
   unsigned char* data = nullptr;
   const Atom atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
   long value = -1;
-  if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+          Success &&
       type == XA_CARDINAL && n == 1)
     value = long(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul);  // 32 bits on the wire
   if (data) XFree(data);
   return value;
 }
 
+int other_handler(Display*, XErrorEvent*) { return 0; }
+
+// Threads of the host put a handler of their own in place and take it away
+// again, under the host's own lock, while the library works on another
+// thread: each swap must return what the host set before it.
+int lost_handlers(Display* d, Window w) {
+  std::atomic<bool> done{false};
+  std::atomic<int> lost{0};
+  std::mutex hostLock;
+  std::vector<std::thread> swappers;
+  for (int t = 0; t < 2; ++t)
+    swappers.emplace_back([&] {
+      while (!done) {
+        std::lock_guard<std::mutex> hold(hostLock);
+        if (XSetErrorHandler(other_handler) != host_handler) ++lost;
+        if (XSetErrorHandler(host_handler) != other_handler) ++lost;
+      }
+    });
+  for (int i = 0; i < 3000; ++i) {
+    GFXSetLayerAlpha(w, i % 300);     // 256 among them
+    GFXSetLayerAlpha(0x7FFFFFF0, i);  // and an error of the library's own
+  }
+  done = true;
+  for (auto& t : swappers) t.join();
+  XSync(d, False);
+  return lost;
+}
+
 }  // namespace
 
 int main() {
+  XInitThreads();  // the handler swaps below come from several threads
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     std::fprintf(stderr, "x11 host: no X server\n");
@@ -73,6 +107,13 @@ int main() {
   XMapWindow(d, 0x7FFFFFF0);
   XSync(d, False);
   check(hostErrors == 1, "the host's error did not reach its handler");
+
+  const int lost = lost_handlers(d, w);
+  if (lost != 0) std::fprintf(stderr, "x11 host: %d handler swaps found another's handler\n", lost);
+  check(lost == 0, "the host's error handlers were replaced");
+  XMapWindow(d, 0x7FFFFFF0);
+  XSync(d, False);
+  check(hostErrors == 2, "after the swaps, the host's error did not reach its handler");
 
   XDestroyWindow(d, w);
   XCloseDisplay(d);
