@@ -1,10 +1,13 @@
 // The aligned block allocator against aligned_alloc with a clear of the
-// block (what GFXAlloc's zero fill costs elsewhere). Each iteration takes 64
-// blocks of the given size and gives them back, newest first.
+// block (what GFXAlloc's zero fill costs elsewhere). Alloc: each iteration
+// takes 64 blocks of the given size and gives them back, newest first.
+// FreeOldest: the argument is the number of 64-byte blocks held at once,
+// given back oldest first, where a search from the newest costs most.
 #include <gfx/gfx.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "bench.h"
 
@@ -39,3 +42,28 @@ static void Alloc_aligned(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kBlocks);
 }
 BENCHMARK(Alloc_aligned)->Apply(block_sizes);
+
+static void FreeOldest_gfx(benchmark::State& state) {
+  std::vector<void*> blocks(size_t(state.range(0)));
+  for (auto _ : state) {
+    for (auto& b : blocks) b = GFXAlloc(64);
+    for (void* b : blocks) GFXFree(b);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(FreeOldest_gfx)->Arg(64)->Arg(1024)->Arg(8192);
+
+static void FreeOldest_aligned(benchmark::State& state) {
+  std::vector<void*> blocks(size_t(state.range(0)));
+  for (auto _ : state) {
+    for (auto& b : blocks) {
+      b = std::aligned_alloc(16, 64);
+      std::memset(b, 0, 64);
+    }
+    for (void* b : blocks) std::free(b);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(FreeOldest_aligned)->Arg(64)->Arg(1024)->Arg(8192);

@@ -129,7 +129,11 @@ GFX_API void GFX_CALL GFXEnableMMX(int32_t enable);
 GFX_API void GFX_CALL GFXEnableSSE(int32_t enable);
 GFX_API void GFX_CALL GFXLockEMMS(int32_t lock);
 
-/* ---- Aligned blocks ---------------------------------------------------- */
+/* ---- Aligned blocks ----------------------------------------------------
+ *
+ * GFXAlloc and GFXFree are safe to call from several threads at once: the
+ * registry of blocks takes a short lock (they are rare next to pixel work).
+ */
 
 /* A zero-filled block whose address is a multiple of 16, or 0. */
 GFX_API void* GFX_CALL GFXAlloc(int32_t size);

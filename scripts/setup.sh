@@ -13,6 +13,7 @@ packages=(
   xvfb xauth     # an X server for that test (xvfb-run)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64  # gfx.dll, 32- and 64-bit
   wine wine64 wine32:i386                  # which runs the Windows tests
+  valgrind       # memory checks of the tests (scripts/valgrind.sh)
 )
 
 missing=()

@@ -2,8 +2,12 @@
 // the calls, and the caching of the look-up.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/window/platform.h"
@@ -114,6 +118,137 @@ TEST_F(LayerAlpha, MissingFunctionIsNeverRetried) {
   EXPECT_EQ(run(100), Calls{});
   EXPECT_EQ(run(256), Calls{});
   EXPECT_EQ(rec.style, style);
+}
+
+// Two threads making their first calls at once, on one fresh cache, each on
+// a window of its own. Each records the calls it makes; find_module is where
+// a test makes them meet.
+struct Meeting {
+  std::mutex m;
+  std::condition_variable changed;
+  int inFindModule = 0;
+  bool firstCallDone = false;
+  // Thread 1 always finds the module; thread 2 finds it only if this is set.
+  bool secondFindsModule = true;
+  // Thread 2 answers only once thread 1's whole call is over; otherwise
+  // each thread answers once both are inside find_module.
+  bool secondWaitsForFirst = false;
+
+  // Waits for `ready` (with a limit, so that an implementation that lets
+  // only one thread look up stalls the test rather than hangs it).
+  template <class F>
+  void wait_for(std::unique_lock<std::mutex>& hold, F ready) {
+    changed.wait_for(hold, std::chrono::seconds(10), ready);
+  }
+};
+Meeting meet;
+thread_local int threadNumber = 0;  // 1 or 2 on the two threads, 0 on the test's own
+thread_local Calls ownCalls;
+
+int32_t GFX_SYSTEM_CALL set_own_layered(GFXWindow w, uint32_t key, uint8_t alpha, uint32_t flags) {
+  ownCalls.push_back(call("set_layered %ld key %ld alpha %ld flags %ld", id(w), long(key),
+                          long(alpha), long(flags)));
+  return 1;
+}
+
+const Platform meeting{
+    [](const char* name) -> void* {
+      ownCalls.push_back(std::string("find_module ") + name);
+      std::unique_lock<std::mutex> hold(meet.m);
+      ++meet.inFindModule;
+      meet.changed.notify_all();
+      if (threadNumber == 2 && meet.secondWaitsForFirst)
+        meet.wait_for(hold, [] { return meet.firstCallDone; });
+      else if (threadNumber != 0 && !meet.secondWaitsForFirst)
+        meet.wait_for(hold, [] { return meet.inFindModule >= 2; });
+      const bool found = threadNumber != 2 || meet.secondFindsModule;
+      return found ? &rec.moduleToken : nullptr;
+    },
+    [](void* module, const char* name) -> SetLayeredAttributes {
+      ownCalls.push_back(std::string("find_function ") + name +
+                         (module == &rec.moduleToken ? "" : " in another module"));
+      return set_own_layered;
+    },
+    [](GFXWindow w, int32_t index) -> uint32_t {
+      ownCalls.push_back(call("get_style %ld %ld", id(w), index));
+      return 0x100;
+    },
+    [](GFXWindow w, int32_t index, uint32_t style) {
+      ownCalls.push_back(call("set_style %ld %ld 0x%lx", id(w), index, long(style)));
+    },
+    [](GFXWindow w, uint32_t flags) {
+      ownCalls.push_back(call("redraw %ld 0x%lx", id(w), long(flags)));
+    },
+};
+
+Calls layered(long w, long alpha) {
+  return {call("get_style %ld -20", w), call("set_style %ld -20 0x80100", w),
+          call("set_layered %ld key 0 alpha %ld flags 2", w, alpha)};
+}
+
+class FirstCallsAtOnce : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rec = Recorder{};
+    meet.inFindModule = 0;
+    meet.firstCallDone = false;
+  }
+  // Thread 1 sets opacity 10 on window 1, thread 2 opacity 20 on window 2;
+  // returns the calls each made.
+  std::vector<Calls> run_both() {
+    std::vector<Calls> made(2);
+    auto first_call = [&](int number) {
+      threadNumber = number;
+      set_layer_alpha(meeting, cache_, window(uintptr_t(number)), 10 * number);
+      made[size_t(number - 1)] = ownCalls;
+      const std::lock_guard<std::mutex> hold(meet.m);
+      if (number == 1) meet.firstCallDone = true;
+      meet.changed.notify_all();
+    };
+    std::thread second(first_call, 2);
+    if (meet.secondWaitsForFirst) {
+      // Thread 2 is inside find_module before thread 1 starts.
+      std::unique_lock<std::mutex> hold(meet.m);
+      meet.wait_for(hold, [] { return meet.inFindModule >= 1; });
+    }
+    std::thread first(first_call, 1);
+    first.join();
+    second.join();
+    return made;
+  }
+  // A later call, from the test's own thread.
+  Calls run_later() {
+    ownCalls.clear();
+    set_layer_alpha(meeting, cache_, window(3), 30);
+    return ownCalls;
+  }
+  LookupCache cache_;
+};
+
+TEST_F(FirstCallsAtOnce, BothLookUpAndSetTheirOwnWindow) {
+  meet.secondFindsModule = true;
+  meet.secondWaitsForFirst = false;
+  const std::vector<Calls> made = run_both();
+  for (long w : {1, 2}) {
+    Calls want = kLookup;
+    for (const std::string& c : layered(w, 10 * w)) want.push_back(c);
+    EXPECT_EQ(made[size_t(w - 1)], want) << "thread " << w;
+  }
+  EXPECT_EQ(run_later(), layered(3, 30)) << "no look-up once found";
+}
+
+TEST_F(FirstCallsAtOnce, AModuleFoundByOneThreadStands) {
+  // Thread 2 looks before the module is loaded and answers after thread 1
+  // has found it and finished: the look-up that found nothing must not
+  // undo the one that found the module.
+  meet.secondFindsModule = false;
+  meet.secondWaitsForFirst = true;
+  const std::vector<Calls> made = run_both();
+  Calls want = kLookup;
+  for (const std::string& c : layered(1, 10)) want.push_back(c);
+  EXPECT_EQ(made[0], want);
+  EXPECT_EQ(made[1], Calls{"find_module USER32"});
+  EXPECT_EQ(run_later(), layered(3, 30));
 }
 
 }  // namespace

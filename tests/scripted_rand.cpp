@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #ifdef _WIN32
 #include "win_iat.h"
@@ -14,7 +15,11 @@ ScriptedRand& scripted_rand() {
 }
 
 namespace {
-int scripted_draw() {
+std::mutex drawing;
+thread_local std::vector<int>* drawLog = nullptr;
+
+int next_value() {
+  const std::lock_guard<std::mutex> hold(drawing);
   auto& r = scripted_rand();
   ++r.calls;
   if (!r.script.empty()) {
@@ -24,6 +29,12 @@ int scripted_draw() {
   }
   r.state = r.state * 1103515245u + 12345u;
   return int((r.state >> 16) & 0x7FFF);
+}
+
+int scripted_draw() {
+  const int v = next_value();
+  if (drawLog != nullptr) drawLog->push_back(v);
+  return v;
 }
 
 #ifdef _WIN32
@@ -42,6 +53,9 @@ struct StandIn {
 } standIn;
 #endif
 }  // namespace
+
+DrawLog::DrawLog() { drawLog = &values_; }
+DrawLog::~DrawLog() { drawLog = nullptr; }
 }  // namespace gfxtest
 
 #ifndef _WIN32

@@ -1,9 +1,12 @@
 /* Loads the library by path, leaves a block allocated, unloads it, checks
-   that it really went, loads it again and finds the registry empty.
-   Usage: unload_host PATH */
+   that it really went, loads it again and finds the registry empty; as many
+   times over as asked (once by default), so that a leak at each unload adds
+   up under a memory checker.
+   Usage: unload_host PATH [TIMES] */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 typedef void* (*alloc_fn)(int32_t);
@@ -15,9 +18,8 @@ static void* must(void* lib, const char* name) {
   return p;
 }
 
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+static int load_and_unload(const char* path) {
+  void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     fprintf(stderr, "dlopen: %s\n", dlerror());
     return 1;
@@ -33,11 +35,11 @@ int main(int argc, char** argv) {
   void* other = alloc(10);
   if (!kept || !other) return 1;
   dlclose(lib);
-  if (dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD)) {
+  if (dlopen(path, RTLD_NOW | RTLD_NOLOAD)) {
     fprintf(stderr, "the library is still loaded after dlclose\n");
     return 1;
   }
-  lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!lib) return 1;
   sym = must(lib, "GFXFree");
   memcpy(&release, &sym, sizeof release);
@@ -50,6 +52,18 @@ int main(int argc, char** argv) {
   memcpy(&alloc, &sym, sizeof alloc);
   if (!alloc || !alloc(64)) return 1; /* left for the unload to free */
   dlclose(lib);
-  printf("unload host: ok\n");
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) return 2;
+  const long times = argc == 3 ? strtol(argv[2], NULL, 10) : 1;
+  if (times < 1) return 2;
+  for (long i = 0; i < times; ++i)
+    if (load_and_unload(argv[1]) != 0) {
+      fprintf(stderr, "unload host: failed in round %ld\n", i + 1);
+      return 1;
+    }
+  printf("unload host: ok, %ld times\n", times);
   return 0;
 }

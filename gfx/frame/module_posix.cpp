@@ -3,6 +3,8 @@
 // initialised); the destructor below runs when the library is unloaded
 // (dlclose) or the process ends. These systems send a library no thread
 // notifications, so there are none to switch off.
+#include <sched.h>
+
 #include <cstdlib>
 
 #include "gfx/frame/registry.h"
@@ -11,6 +13,7 @@ namespace gfx::frame {
 
 void* system_allocate(size_t count, size_t size) { return std::calloc(count, size); }
 void system_release(void* block) { std::free(block); }
+void system_yield() { sched_yield(); }
 
 namespace {
 struct Unload {

@@ -19,6 +19,7 @@ void* system_allocate(size_t count, size_t size) {
 }
 
 void system_release(void* block) { GlobalFree(block); }
+void system_yield() { SwitchToThread(); }
 
 }  // namespace gfx::frame
 

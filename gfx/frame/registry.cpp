@@ -1,8 +1,14 @@
 // Blocks handed out by GFXAlloc, newest first, so that GFXFree can find the
 // system block behind an aligned address and everything still registered is
 // freed when the library is unloaded.
+//
+// Hosts may take and give back blocks from several threads at once. That is
+// rare next to pixel work, so one small spin lock guards the list; the system
+// allocator is called outside it, and the lock is held only to link or unlink
+// a record. It needs nothing from a thread library.
 #include "gfx/frame/registry.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "gfx/gfx.h"
@@ -18,6 +24,37 @@ struct BlockNode {
 };
 
 BlockAllocator allocator{system_allocate, system_release};
+
+class SpinLock {
+ public:
+  constexpr SpinLock() = default;
+  SpinLock(const SpinLock&) = delete;
+  SpinLock& operator=(const SpinLock&) = delete;
+
+  void lock() {
+    while (held_.test_and_set(std::memory_order_acquire)) {
+      // Wait with plain reads, and give the processor up now and then in
+      // case the holder is waiting for it.
+      for (int spins = 0; held_.test(std::memory_order_relaxed); ++spins)
+        if (spins % 64 == 63) system_yield();
+    }
+  }
+  void unlock() { held_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag held_;  // clear at construction
+};
+
+class Hold {
+ public:
+  explicit Hold(SpinLock& lock) : lock_(lock) { lock_.lock(); }
+  ~Hold() { lock_.unlock(); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  SpinLock& lock_;
+};
 
 // Constant-initialised, so it is empty before any code of the library runs.
 // The platform's unload hook releases what is left (release_all_blocks).
@@ -40,38 +77,51 @@ class BlockRegistry {
     node->address =
         reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t{15});
     node->prev = nullptr;
-    node->next = head_;
-    if (head_ != nullptr) head_->prev = node;
-    head_ = node;
-    ++entryCount_;
+    {
+      const Hold hold(lock_);
+      node->next = head_;
+      if (head_ != nullptr) head_->prev = node;
+      head_ = node;
+      ++entryCount_;
+    }
     return node->address;
   }
 
   bool remove(const void* address) {
-    BlockNode* node = head_;
-    while (node != nullptr && node->address != address) node = node->next;
-    if (node == nullptr) return false;  // exact addresses only
+    BlockNode* node;
+    {
+      const Hold hold(lock_);
+      node = head_;
+      while (node != nullptr && node->address != address) node = node->next;
+      if (node == nullptr) return false;  // exact addresses only
+      (node->prev != nullptr ? node->prev->next : head_) = node->next;
+      if (node->next != nullptr) node->next->prev = node->prev;
+      --entryCount_;
+    }
     allocator.release(node->block);
-    (node->prev != nullptr ? node->prev->next : head_) = node->next;
-    if (node->next != nullptr) node->next->prev = node->prev;
     allocator.release(node);
-    --entryCount_;
     return true;
   }
 
   void release_all() {
-    if (entryCount_ == 0) return;
-    for (BlockNode* node = head_; node != nullptr;) {
+    BlockNode* node;
+    {
+      const Hold hold(lock_);
+      if (entryCount_ == 0) return;
+      node = head_;
+      head_ = nullptr;
+      entryCount_ = 0;
+    }
+    while (node != nullptr) {
       BlockNode* next = node->next;
       allocator.release(node->block);
       allocator.release(node);
       node = next;
     }
-    head_ = nullptr;
-    entryCount_ = 0;
   }
 
  private:
+  SpinLock lock_;
   int32_t entryCount_ = 0;
   BlockNode* head_ = nullptr;
 };

@@ -15,6 +15,8 @@ struct BlockAllocator {
 // GlobalFree on Windows, calloc and free elsewhere.
 void* system_allocate(size_t count, size_t size);
 void system_release(void* block);
+// Lets another thread run: SwitchToThread on Windows, sched_yield elsewhere.
+void system_yield();
 
 // Frees every block still registered; the platform's unload hook calls it.
 void release_all_blocks();

@@ -12,12 +12,15 @@ void set_layer_alpha(const Platform& platform, LookupCache& cache, GFXWindow win
     function = cache.function.load(std::memory_order_relaxed);
   } else {
     // Until the module is found the look-up is tried again on every call; once
-    // it is, the result stands, a missing function included.
+    // it is, the result stands, a missing function included. Only a look-up
+    // that found the module writes the cache: first calls on several threads
+    // at once all store the same result, and one that found nothing (before
+    // another thread's host loaded the module) does not undo it.
     module = platform.find_module("USER32");
     function =
         module != nullptr ? platform.find_function(module, "SetLayeredWindowAttributes") : nullptr;
-    cache.module.store(module, std::memory_order_relaxed);
     if (module != nullptr) {
+      cache.module.store(module, std::memory_order_relaxed);
       cache.function.store(function, std::memory_order_relaxed);
       cache.done.store(true, std::memory_order_release);
     }
