@@ -273,7 +273,8 @@ GFX_API uint32_t GFX_CALL GFXDecodeRGB(uint32_t value);
  * first occurrence), skips characters that are not there without moving the
  * pen, and after each character found moves the pen right by the glyph's
  * width plus spacing. drawType 0 puts, 1 adds, 2 subtracts; any other value
- * draws nothing. None of these functions touches the MMX state.
+ * draws nothing. An empty string returns at once and reads none of the
+ * other arguments. None of these functions touches the MMX state.
  */
 
 GFX_API void GFX_CALL GFXPutMonoBMP(uint32_t* pixels, const GFXSize* targetSize,

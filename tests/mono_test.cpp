@@ -1,5 +1,7 @@
 // One-bit masks, glyphs and strings against the reference model, clipped
 // placements included, and the documented cases.
+#include <cstdlib>
+
 #include "model.h"
 #include "support.h"
 
@@ -249,6 +251,19 @@ TEST_F(Mono, DocumentedString) {
   const GFXFont noMapRec = record_of(noMap);
   GFXDrawString(empty.px.data(), &empty.size, &noMapRec, "ABC", &pos, 0x00FFFFFF, 0);
   EXPECT_TRUE(empty.changed().empty());
+}
+
+TEST_F(Mono, EmptyStringReadsNothingElse) {
+  // An empty string returns before the target, the font or the position is
+  // looked at, whatever the draw type.
+  EXPECT_EXIT(
+      {
+        for (int32_t drawType : {0, 1, 2, 3})
+          GFXDrawString(nullptr, nullptr, nullptr, "", nullptr, 0xFFFFFFFF, drawType);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "an empty string read an argument";
 }
 
 TEST_F(Mono, NegativeSpacingOverlaps) {
