@@ -258,7 +258,9 @@ GFX_API uint32_t GFX_CALL GFXDecodeRGB(uint32_t value);
  * Mask row 0 lands on memory row targetHeight - 1 - y and each further row
  * on the next higher memory row: y is the picture row of the mask's bottom
  * edge when rows count from the bottom. A set bit draws, a clear bit leaves
- * the pixel as it was. Put writes all four bytes of the colour; add and
+ * the pixel as it was and is never stored to, so the pixels under clear
+ * bits may be changed by another thread meanwhile or lie on memory that may
+ * not be written. Put writes all four bytes of the colour; add and
  * subtract saturate bytes 0 to 2 and never change byte 3.
  *
  * Masks and glyphs are clipped to the target: rows above its top edge,
