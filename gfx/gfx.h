@@ -262,7 +262,9 @@ GFX_API uint32_t GFX_CALL GFXDecodeRGB(uint32_t value);
  * Mask row 0 lands on memory row targetHeight - 1 - y and each further row
  * on the next higher memory row: y is the picture row of the mask's bottom
  * edge when rows count from the bottom. A set bit draws, a clear bit leaves
- * the pixel as it was. Put writes all four bytes of the colour; add and
+ * the pixel as it was and is never stored to, so the pixels under clear
+ * bits may be changed by another thread meanwhile or lie on memory that may
+ * not be written. Put writes all four bytes of the colour; add and
  * subtract saturate bytes 0 to 2 and never change byte 3.
  *
  * Masks and glyphs are clipped to the target: rows above its top edge,
@@ -277,7 +279,8 @@ GFX_API uint32_t GFX_CALL GFXDecodeRGB(uint32_t value);
  * first occurrence), skips characters that are not there without moving the
  * pen, and after each character found moves the pen right by the glyph's
  * width plus spacing. drawType 0 puts, 1 adds, 2 subtracts; any other value
- * draws nothing. None of these functions touches the MMX state.
+ * draws nothing. An empty string returns at once and reads none of the
+ * other arguments. None of these functions touches the MMX state.
  */
 
 GFX_API void GFX_CALL GFXPutMonoBMP(uint32_t* pixels, const GFXSize* targetSize,

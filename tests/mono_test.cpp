@@ -3,6 +3,15 @@
 #include "model.h"
 #include "support.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <cstdlib>
+
 namespace gfxtest {
 namespace {
 
@@ -251,6 +260,19 @@ TEST_F(Mono, DocumentedString) {
   EXPECT_TRUE(empty.changed().empty());
 }
 
+TEST_F(Mono, EmptyStringReadsNothingElse) {
+  // An empty string returns before the target, the font or the position is
+  // looked at, whatever the draw type.
+  EXPECT_EXIT(
+      {
+        for (int32_t drawType : {0, 1, 2, 3})
+          GFXDrawString(nullptr, nullptr, nullptr, "", nullptr, 0xFFFFFFFF, drawType);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "an empty string read an argument";
+}
+
 TEST_F(Mono, NegativeSpacingOverlaps) {
   model::Font font = example_font();
   font.spacing = -2;
@@ -263,6 +285,138 @@ TEST_F(Mono, NegativeSpacingOverlaps) {
   model::string(want, 0, t.size, font, "BA", pos, 0x01010101, 1);
   EXPECT_TRUE(same(t.px, want));
   EXPECT_EQ(hex(t.px[48 + 4]), hex(0x10121212));  // both glyphs have this bit set
+}
+
+// Three pages of memory, the first and the last read-only: a store to
+// either faults.
+class GuardedPages {
+ public:
+  GuardedPages() {
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    base_ = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, 3 * page_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+#else
+    page_ = size_t(sysconf(_SC_PAGESIZE));
+    void* m = mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = m == MAP_FAILED ? nullptr : static_cast<unsigned char*>(m);
+#endif
+    if (base_ == nullptr) return;
+    for (size_t i = 0; i < 3 * page_ / 4; ++i) words()[i] = 0x10203040u + uint32_t(i);
+#if defined(_WIN32)
+    DWORD old;
+    ok_ = VirtualProtect(base_, page_, PAGE_READONLY, &old) &&
+          VirtualProtect(base_ + 2 * page_, page_, PAGE_READONLY, &old);
+#else
+    ok_ = mprotect(base_, page_, PROT_READ) == 0 &&
+          mprotect(base_ + 2 * page_, page_, PROT_READ) == 0;
+#endif
+  }
+  ~GuardedPages() {
+    if (base_ == nullptr) return;
+#if defined(_WIN32)
+    VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    munmap(base_, 3 * page_);
+#endif
+  }
+  GuardedPages(const GuardedPages&) = delete;
+  GuardedPages& operator=(const GuardedPages&) = delete;
+
+  bool ok() const { return base_ != nullptr && ok_; }
+  uint32_t* words() const { return reinterpret_cast<uint32_t*>(base_); }
+  // The first pixel of the writable page, and the first past it.
+  uint32_t* writable_begin() const { return words() + page_ / 4; }
+  uint32_t* writable_end() const { return words() + 2 * page_ / 4; }
+  bool writable(const uint32_t* p) const { return p >= writable_begin() && p < writable_end(); }
+
+ private:
+  unsigned char* base_ = nullptr;
+  size_t page_ = 0;
+  bool ok_ = false;
+};
+
+// A mask, a glyph and a two-glyph string that are set only on pixels of the
+// writable page, laid over a page boundary at every offset from the start of
+// the span, so that every group of pixels that the lanes take whole meets
+// the boundary somewhere. A store to a pixel whose bit is clear faults on
+// the read-only page. With `check`, each result is compared with the model.
+void draw_across_page_boundaries(bool check) {
+  GuardedPages pages;
+  ASSERT_TRUE(pages.ok());
+  Rng rng(21);
+  // tail: the read-only page follows the span's first k pixels; else it
+  // holds them.
+  for (bool tail : {true, false})
+    for (int32_t k = 1; k <= 40; ++k)  // mask columns before the boundary
+      for (int32_t w = k + 1; w <= k + 9; ++w)
+        for (int32_t x = 0; x < 4; ++x)
+          for (bool dense : {true, false}) {
+            // Two rows; the one on the boundary is memory row 1 when the
+            // read-only page follows, row 0 when it comes first.
+            const GFXSize target{x + w + 1, 2}, mask{w, 2};
+            const int32_t row = tail ? 1 : 0;
+            uint32_t* const boundary = tail ? pages.writable_end() : pages.writable_begin();
+            uint32_t* const px = boundary - k - x - row * target.width;
+            std::vector<uint32_t> strip(size_t(2 * w + 31) / 32);
+            for (int32_t r = 0; r < 2; ++r)
+              for (int32_t j = 0; j < w; ++j) {
+                const bool on = dense || rng.coin() || j == k - 1 || j == k;
+                const int32_t b = r * w + j;
+                if (on && pages.writable(px + r * target.width + x + j))
+                  strip[size_t(b / 32)] |= 1u << (b % 32);
+              }
+            // Mask row 0 on memory row 0: y = H - 1.
+            const GFXPoint at{x, 1};
+            model::Font font;
+            font.bits = strip;
+            font.stripWidth = w;
+            font.height = 2;
+            font.glyphs = {
+                {0, uint16_t(w / 2)}, {uint16_t(w / 2), uint16_t(w - w / 2)}, {0, uint16_t(w)}};
+            font.charMap = "AB";
+            font.spacing = 0;
+            const GFXFont rec = record_of(font);
+            const uint32_t color = rng.pixel();
+            for (int e = 0; e < 3; ++e)
+              for (int entry = 0; entry < 3; ++entry) {
+                const size_t n = size_t(target.width) * 2;
+                Pixels want(px, px + n);
+                switch (entry) {
+                  case 0:
+                    call_mask(Effect(e), px, &target, strip.data(), &mask, &at, color);
+                    model::mask(want, 0, target, strip, mask, at, Effect(e), color);
+                    break;
+                  case 1:
+                    call_glyph(Effect(e), px, &target, &rec, 2, &at, color);
+                    model::glyph(want, 0, target, font, 2, at, Effect(e), color);
+                    break;
+                  default:
+                    GFXDrawString(px, &target, &rec, "AB", &at, color, e);
+                    model::string(want, 0, target, font, "AB", at, color, e);
+                    break;
+                }
+                if (check) {
+                  ASSERT_TRUE(same(Pixels(px, px + n), want))
+                      << (tail ? "tail" : "head") << " k " << k << " w " << w << " x " << x
+                      << (dense ? " dense" : " random") << " effect " << e << " entry " << entry;
+                }
+              }
+          }
+}
+
+TEST_F(Mono, ClearBitsAreNeverStored) {
+  // Faults first, in a process of their own, then the results.
+  EXPECT_EXIT(
+      {
+        draw_across_page_boundaries(false);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << "a pixel whose bit is clear was stored to";
+  if (!HasFailure()) draw_across_page_boundaries(true);
 }
 
 TEST_F(Mono, NeverTouchesMmxState) {

@@ -45,6 +45,9 @@ GFX_API void GFXSubMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, cons
 GFX_API void GFXDrawString(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
                            const char* text, const GFXPoint* position, uint32_t color,
                            int32_t drawType) {
+  // An empty string returns before anything else is looked at, so the other
+  // arguments may be null.
+  if (*text == '\0') return;
   // Any other draw type draws nothing, and the pen is never reported.
   if (drawType != GFXMODE_FILL && drawType != GFXMODE_ADD && drawType != GFXMODE_SUB) return;
   const Effect effect = drawType == GFXMODE_FILL  ? Effect::Put

@@ -22,19 +22,19 @@ namespace gfx::mono {
 
 enum class Effect { Put, Add, Sub };
 
-// The effect on lanes of pixels under a lane mask; add and subtract reach
-// bytes 0 to 2 only.
+// The effect on lanes of pixels, all of them under set bits; add and
+// subtract reach bytes 0 to 2 only.
 template <Effect E>
 auto effect_op(uint32_t color) {
   const uint32_t c = E == Effect::Put ? color : color & 0x00FFFFFFu;
-  return [c](auto p, auto m) {
+  return [c](auto p) {
     using V = decltype(p);
     if constexpr (E == Effect::Put)
-      return simd::select(m, V::splat(c), p);
+      return V::splat(c);
     else if constexpr (E == Effect::Add)
-      return simd::adds_u8(p, simd::masked(V::splat(c), m));
+      return simd::adds_u8(p, V::splat(c));
     else
-      return simd::subs_u8(p, simd::masked(V::splat(c), m));
+      return simd::subs_u8(p, V::splat(c));
   };
 }
 

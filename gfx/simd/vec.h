@@ -64,13 +64,7 @@ inline Swar<T> scale_u8(Swar<T> s, Swar<T> f) {
   return {bytewise(s.v, f.v, [](unsigned a, unsigned b) { return (a * b) >> 8; })};
 }
 
-// Masks are all ones in the bits to take or keep, 0 in the others:
-// masked(c, m) keeps the bits of c under m, select(m, a, b) takes a under m
-// and b elsewhere.
-template <class T>
-inline Swar<T> masked(Swar<T> c, Swar<T> m) {
-  return {c.v & m.v};
-}
+// select(m, a, b) takes a under the bits of m that are set and b elsewhere.
 template <class T>
 inline Swar<T> select(Swar<T> m, Swar<T> a, Swar<T> b) {
   return {(a.v & m.v) | (b.v & ~m.v)};
@@ -105,7 +99,6 @@ inline V128 scale_u8(V128 s, V128 f) {
   const __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(s.v, z), _mm_unpackhi_epi8(f.v, z));
   return {_mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8))};
 }
-inline V128 masked(V128 c, V128 m) { return {_mm_and_si128(c.v, m.v)}; }
 inline V128 select(V128 m, V128 a, V128 b) {
   return {_mm_or_si128(_mm_and_si128(m.v, a.v), _mm_andnot_si128(m.v, b.v))};
 }
@@ -380,27 +373,55 @@ inline V256 mean4_u8(V256 a, V256 b, V256 c, V256 d) {
 #endif
 #undef GFX_MONOTONE_BODY
 
-// Applies op(pixels, mask) to the pixels p[0..n-1], n <= 32, whose bit of
-// `word` is set (bit k for pixel k), four at a time where the processor has
-// the lanes and the group lies inside the n pixels, skipping groups with no
-// bit set; pixels whose bit is clear are written back unchanged. The pixels
-// left over go one set bit at a time.
+// Applies op(pixels) to the pixels p[0..n-1], n <= 32, whose bit of `word`
+// is set (bit k for pixel k), and stores to those pixels only: a pixel whose
+// bit is clear is never written, not even with its own value, so a pixel
+// that another thread changes meanwhile keeps that change, and one on a page
+// that may not be written is left alone. With AVX2, groups of eight and then
+// four inside the n pixels are loaded whole and stored under a lane mask;
+// with SSE2, which has no cached masked store, only groups of four whose
+// bits are all set go through the lanes. Every other set bit is one pixel,
+// in the lowest lane where the processor has lanes.
 template <class Op>
 inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n, Op op) {
+#if defined(GFX_ISA_AVX2)
   unsigned g = 0;
-#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
-  const __m128i select_bit = _mm_setr_epi32(1, 2, 4, 8);
-  for (; g + 4 <= n; g += 4) {
-    const unsigned nibble = (word >> g) & 15;
-    if (nibble == 0) continue;
-    const V128 m{
-        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(nibble)), select_bit), select_bit)};
-    op(V128::load(p + g), m).store(p + g);
+  const __m256i bit8 = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  for (; g + 8 <= n; g += 8) {
+    const unsigned byte = (word >> g) & 0xFF;
+    if (byte == 0) continue;
+    const __m256i m =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(byte)), bit8), bit8);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p + g), m, op(V256::load(p + g)).v);
   }
+  if (g + 4 <= n) {
+    const unsigned nibble = (word >> g) & 15;
+    if (nibble != 0) {
+      const __m128i bit4 = _mm_setr_epi32(1, 2, 4, 8);
+      const __m128i m = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(nibble)), bit4), bit4);
+      _mm_maskstore_epi32(reinterpret_cast<int*>(p + g), m, op(V128::load(p + g)).v);
+    }
+    g += 4;
+  }
+  word = g < 32 ? word >> g : 0;
+  p += g;
+#elif defined(GFX_ISA_SSE2)
+  for (unsigned g = 0; g + 4 <= n; g += 4)
+    if (((word >> g) & 15) == 15) {
+      op(V128::load(p + g)).store(p + g);
+      word &= ~(15u << g);
+    }
 #endif
-  for (word = g < 32 ? word >> g : 0; word != 0; word &= word - 1) {
-    uint32_t* q = p + g + unsigned(__builtin_ctz(word));
-    op(Px::load(q), Px{~0u}).store(q);
+  for (; word != 0; word &= word - 1) {
+    uint32_t* const q = p + unsigned(__builtin_ctz(word));
+#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+    uint32_t v;
+    std::memcpy(&v, q, sizeof v);
+    v = uint32_t(_mm_cvtsi128_si32(op(V128{_mm_cvtsi32_si128(int(v))}).v));
+    std::memcpy(q, &v, sizeof v);
+#else
+    op(Px::load(q)).store(q);
+#endif
   }
 }
 
