@@ -33,7 +33,12 @@ int32_t random_count(Rng& rng) {
   return kind == 0 ? rng.in(-3, 0) : kind == 1 ? rng.in(41, 2000) : rng.in(0, 40);
 }
 
-TEST_F(Buffers, MatchModelOnEveryPath) {
+// Every pointer may have any byte alignment: each model test runs with its
+// spans at every offset from a 4-byte boundary.
+class BuffersAt : public Switches, public ::testing::WithParamInterface<Alignment> {};
+
+TEST_P(BuffersAt, MatchModelOnEveryPath) {
+  const Alignment al = GetParam();
   Rng rng(9);
   for (int iter = 0; iter < 8000; ++iter) {
     const auto op = BufferOp(iter % 6);
@@ -48,14 +53,18 @@ TEST_F(Buffers, MatchModelOnEveryPath) {
     const bool mmx = rng.coin();
     set_paths(mmx, rng.coin(), rng.coin());
     Pixels want = mem;
-    call_buffer(op, mem.data() + dst, mem.data() + src, factor, count);
+    ByteArena arena(mem, {{0, al.first}, {size_t(guard + n + guard / 2), al.second}});
+    call_buffer(op, arena.at(dst), arena.at(src), factor, count);
     model::buffer(want, dst, src, op, factor, count, mmx);
-    ASSERT_TRUE(same(mem, want)) << "op " << int(op) << " count " << count << " mmx " << mmx
-                                 << (src == dst ? " in place" : "");
+    ASSERT_TRUE(same(arena.pixels(), want))
+        << "op " << int(op) << " count " << count << " mmx " << mmx
+        << (src == dst ? " in place" : "");
+    ASSERT_TRUE(arena.padding_intact());
   }
 }
 
-TEST_F(Buffers, BlendMatchesModelOnEveryPath) {
+TEST_P(BuffersAt, BlendMatchesModelOnEveryPath) {
+  const Alignment al = GetParam();
   Rng rng(10);
   for (int iter = 0; iter < 6000; ++iter) {
     const int32_t count = random_count(rng), n = std::max(count, 0);
@@ -73,11 +82,17 @@ TEST_F(Buffers, BlendMatchesModelOnEveryPath) {
     set_paths(mmx, sse, rng.coin());
     const uint32_t wa = rng.pixel(), wb = rng.pixel();
     Pixels want = mem;
-    GFXBlendBMP(mem.data() + dst, mem.data() + a, mem.data() + srcB, wa, wb, count);
+    ByteArena arena(mem, {{0, al.first},
+                          {size_t(a + n + guard / 2), al.second},
+                          {size_t(b + n + guard / 2), al.third}});
+    GFXBlendBMP(arena.at(dst), arena.at(a), arena.at(srcB), wa, wb, count);
     model::blend(want, dst, a, srcB, wa, wb, count, mmx, sse);
-    ASSERT_TRUE(same(mem, want)) << "count " << count << " mmx " << mmx << " sse " << sse;
+    ASSERT_TRUE(same(arena.pixels(), want)) << "count " << count << " mmx " << mmx << " sse " << sse;
+    ASSERT_TRUE(arena.padding_intact());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Buffers, BuffersAt, ::testing::ValuesIn(kAlignments), alignment_name);
 
 TEST_F(Buffers, StreamingBlendOffThePixelGrid) {
   // A destination that is not even 4-byte aligned still gets every group.

@@ -23,12 +23,18 @@ int32_t random_count(Rng& rng) {
   return kind == 0 ? rng.in(-4, 0) : kind == 1 ? rng.in(41, 3000) : rng.in(0, 40);
 }
 
-TEST_F(Transfer, RunCopyMatchesModel) {
+// The copies take pointers of any alignment, the lookup a table of any
+// alignment and the displacement a destination of any alignment: each model
+// test runs with its spans at every offset from a 4-byte boundary.
+class TransferAt : public Transfer, public ::testing::WithParamInterface<Alignment> {};
+
+TEST_P(TransferAt, RunCopyMatchesModel) {
+  const Alignment al = GetParam();
   Rng rng(12);
   for (int iter = 0; iter < 4000; ++iter) {
     const int32_t count = random_count(rng), n = std::max(count, 0);
-    // Any byte alignment on either side.
-    const long long dst = rng.in(3, 40), src = dst + 4LL * n + rng.in(3, 40);
+    const long long dst = 4 * rng.in(1, 10) + (long long)al.first;
+    const long long src = dst - (long long)al.first + 4LL * n + 4 * rng.in(1, 10) + (long long)al.second;
     Bytes mem = random_bytes(rng, size_t(src + 4LL * n + 40));
     Bytes want = mem;
     set_paths(rng.coin(), rng.coin(), rng.coin());
@@ -40,7 +46,8 @@ TEST_F(Transfer, RunCopyMatchesModel) {
   }
 }
 
-TEST_F(Transfer, RectangleCopyMatchesModel) {
+TEST_P(TransferAt, RectangleCopyMatchesModel) {
+  const Alignment al = GetParam();
   Rng rng(13);
   for (int iter = 0; iter < 4000; ++iter) {
     const int32_t width = rng.in(-2, 14), height = rng.in(-2, 6);
@@ -55,7 +62,8 @@ TEST_F(Transfer, RectangleCopyMatchesModel) {
     };
     int32_t dstStride = stride(), srcStride = rng.in(0, 2) ? dstStride : stride();
     const long long span = 4LL * w + (long long)std::max(h - 1, 0) * (4 * w + 9);  // any stride
-    const long long dst = 40 + span, src = dst + 2 * span + 40;
+    const long long dst = 40 + span + (long long)al.first;
+    const long long src = dst + 2 * span + 40 + (long long)al.second;
     Bytes mem = random_bytes(rng, size_t(src + span + 80));
     Bytes want = mem;
     set_paths(rng.coin(), rng.coin(), rng.coin());
@@ -86,11 +94,13 @@ TEST_F(Transfer, RectangleCopyDocumentedCases) {
   EXPECT_EQ(dst, Bytes(80, 0));
 }
 
-TEST_F(Transfer, TableLookupMatchesModel) {
+TEST_P(TransferAt, TableLookupMatchesModel) {
+  const Alignment al = GetParam();
   Rng rng(14);
   for (int iter = 0; iter < 4000; ++iter) {
     const int32_t count = random_count(rng), n = std::max(count, 0);
     const Pixels table = rng.pixels(256);
+    ByteArena table_at(table, {{0, al.second}});
     Pixels mem = rng.pixels(size_t(2 * n + 40));
     const int32_t src = rng.in(4, 12);
     int32_t dst;
@@ -100,10 +110,14 @@ TEST_F(Transfer, TableLookupMatchesModel) {
       default: dst = src + n + rng.in(0, 9); break;
     }
     Pixels want = mem;
-    GFXSIMDBlitTable(mem.data() + dst, mem.data() + src, table.data(), count);
+    ByteArena arena(mem, {{0, al.first}});
+    GFXSIMDBlitTable(arena.at(dst), arena.at(src), table_at.at(0), count);
     model::blit_table(want, dst, src, table, count);
-    ASSERT_TRUE(same(mem, want)) << "count " << count << " dst - src " << dst - src;
+    ASSERT_TRUE(same(arena.pixels(), want)) << "count " << count << " dst - src " << dst - src;
   }
+}
+
+TEST_F(Transfer, TableLookupDocumentedCase) {
   Pixels table(256, 0);
   table[3] = 0xCAFEF00D;
   uint32_t word = 0x12345603;
@@ -111,7 +125,8 @@ TEST_F(Transfer, TableLookupMatchesModel) {
   EXPECT_EQ(hex(word), hex(0xCAFEF00D));
 }
 
-TEST_F(Transfer, DisplaceMatchesModel) {
+TEST_P(TransferAt, DisplaceMatchesModel) {
+  const Alignment al = GetParam();
   Rng rng(15);
   for (int iter = 0; iter < 3000; ++iter) {
     const int32_t columns = rng.in(-1, 30), rows = rng.in(-1, 5);
@@ -122,7 +137,7 @@ TEST_F(Transfer, DisplaceMatchesModel) {
     for (auto& o : offsets) o = rng.in(-200, 196);
     const int32_t dstStride = rng.coin() ? 4 * c + rng.in(0, 7) : -(4 * c + rng.in(0, 7));
     const long long span = (long long)std::max(r - 1, 0) * (4 * c + 7) + 4 * c;
-    const long long dst = 10 + (dstStride < 0 ? span : 0) + rng.in(0, 3);
+    const long long dst = 12 + (dstStride < 0 ? span : 0) + (long long)al.first;
     Bytes out = random_bytes(rng, size_t(2 * span + 30));
     Bytes want = out;
     void* d = out.data() + dst;
@@ -132,6 +147,8 @@ TEST_F(Transfer, DisplaceMatchesModel) {
     ASSERT_TRUE(same(out, want)) << columns << "x" << rows << " stride " << dstStride;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Transfer, TransferAt, ::testing::ValuesIn(kAlignments), alignment_name);
 
 TEST_F(Transfer, DisplaceReadsAcrossPixels) {
   const Pixels in = {0x44332211, 0x88776655, 0xCCBBAA99};

@@ -202,11 +202,19 @@ inline Words shl(Words a, int n) {
 }
 #endif
 
+// Entry n of a table of 32-bit words, which may lie at any address.
+inline uint32_t entry(const uint32_t* table, size_t n) {
+  uint32_t v;
+  std::memcpy(&v, table + n, sizeof v);
+  return v;
+}
+
 // Table lookup by byte 0 of each pixel.
 template <class T>
 inline Swar<T> lookup(Swar<T> s, const uint32_t* table) {
   T r = 0;
-  for (unsigned k = 0; k < sizeof(T) / 4; ++k) r |= T{table[(s.v >> (32 * k)) & 0xFF]} << (32 * k);
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k)
+    r |= T{entry(table, (s.v >> (32 * k)) & 0xFF)} << (32 * k);
   return {r};
 }
 // The 32-bit word at base + offset for each offset (a byte distance, any
@@ -233,9 +241,9 @@ inline Swar<T> gather_bytes(const void* base, Swar<T> offsets) {
 inline V128 lookup(V128 s, const uint32_t* table) {
   alignas(16) uint32_t e[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(e), s.v);
-  return {_mm_setr_epi32(static_cast<int>(table[e[0] & 0xFF]), static_cast<int>(table[e[1] & 0xFF]),
-                         static_cast<int>(table[e[2] & 0xFF]),
-                         static_cast<int>(table[e[3] & 0xFF]))};
+  return {_mm_setr_epi32(
+      static_cast<int>(entry(table, e[0] & 0xFF)), static_cast<int>(entry(table, e[1] & 0xFF)),
+      static_cast<int>(entry(table, e[2] & 0xFF)), static_cast<int>(entry(table, e[3] & 0xFF)))};
 }
 inline V128 gather_bytes(const void* base, V128 offsets) {
   alignas(16) uint32_t e[4];
