@@ -1,5 +1,7 @@
 // Block copies, remaps and conversions against the reference model, and the
 // documented cases.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "model.h"
@@ -174,6 +176,108 @@ TEST_F(Transfer, Rgb24MatchesModel) {
     GFXRGB24(out.data() + dst, src.data(), rng.u32(), count, rows);
     model::rgb24(want, dst, src, count, rows);
     ASSERT_TRUE(same(out, want)) << "count " << count << " rows " << rows;
+  }
+}
+
+// The conversions run left to right, one group, word or pixel at a time,
+// with no exemption for overlap: where the output overlaps what is still to
+// be read, each read sees the writes before it, on every build.
+TEST_F(Transfer, Rgb24OverlappingItsSourceMatchesModel) {
+  // Destination minus source, in bytes: behind, in place, ahead by less than
+  // the bytes of four groups, and beyond.
+  const long long distances[] = {-24, -3, 0, 1, 3, 4, 5, 8, 12, 13, 31, 36, 48, 63, 64, 65, 100};
+  Rng rng(19);
+  for (const long long ahead : distances)
+    for (int iter = 0; iter < 300; ++iter) {
+      const int32_t count = rng.in(4, 40), rows = rng.in(1, 4);
+      const long long groups = count / 4 * rows;
+      const long long src = 32 + rng.in(0, 3);  // any alignment
+      Bytes mem = random_bytes(rng, size_t(src + std::max(16 * groups, ahead + 12 * groups) + 32));
+      if (rng.coin())
+        for (size_t i = 3; i < mem.size(); i += 4) mem[i] = 0;
+      Bytes want = mem;
+      const void* s = mem.data() + src;
+      GFXRGB24(mem.data() + src + ahead, static_cast<const uint32_t*>(s), 0, count, rows);
+      model::rgb24(want, src + ahead, src, count, rows);
+      ASSERT_TRUE(same(mem, want)) << "ahead " << ahead << " count " << count << " rows " << rows;
+    }
+  // Four groups, the output eight bytes ahead of the source.
+  Bytes buf(96);
+  for (size_t i = 0; i < buf.size(); ++i) buf[i] = (unsigned char)i;
+  Bytes want = buf;
+  GFXRGB24(buf.data() + 8, reinterpret_cast<const uint32_t*>(buf.data()), 0, 16, 1);
+  model::rgb24(want, 8, 0, 16, 1);
+  EXPECT_TRUE(same(buf, want));
+}
+
+TEST_F(Transfer, DisplaceFromItsOwnDestinationMatchesModel) {
+  Rng rng(20);
+  for (int iter = 0; iter < 6000; ++iter) {
+    const int32_t columns = rng.in(1, 30), rows = rng.in(1, 4);
+    const int32_t dstStride = (rng.coin() ? 1 : -1) * (4 * columns + rng.in(0, 7));
+    const long long span = (long long)(rows - 1) * std::abs(dstStride) + 4 * columns;
+    const long long margin = 40;
+    const long long dst = margin + (dstStride < 0 ? span - 4 * columns : 0) + rng.in(0, 3);
+    Bytes mem = random_bytes(rng, size_t(span + 2 * margin + 4));
+    // The base inside the destination, each offset near the pixel it fills:
+    // often on one of the three before it, which a group of four would not
+    // yet have written.
+    const long long base = dst + rng.in(-12, 12);
+    std::vector<int32_t> offsets;
+    for (int32_t r = 0; r < rows; ++r)
+      for (int32_t c = 0; c < columns; ++c) {
+        const long long at = dst + (long long)r * dstStride + 4 * c + rng.in(-16, 8);
+        offsets.push_back(int32_t(std::clamp<long long>(at, 0, (long long)mem.size() - 4) - base));
+      }
+    Bytes want = mem;
+    void* d = mem.data() + dst;
+    GFXDisplace(static_cast<uint32_t*>(d), mem.data() + base, offsets.data(), columns, rows,
+                dstStride);
+    model::displace(want, dst, want, base, offsets, columns, rows, dstStride);
+    ASSERT_TRUE(same(mem, want)) << columns << "x" << rows << " stride " << dstStride << " base "
+                                 << base - dst;
+  }
+}
+
+TEST_F(Transfer, DisplaceOverItsOwnOffsetsMatchesModel) {
+  // The destination one to three words ahead of the offsets, so that each
+  // offset may be a word written before it. Every word read is itself an
+  // offset into the read pixels, whichever it turns out to be.
+  Rng rng(21);
+  for (int iter = 0; iter < 3000; ++iter) {
+    const int32_t columns = rng.in(1, 30), rows = rng.in(1, 4), words = 64;
+    const int32_t dstStride = 4 * columns + 4 * rng.in(0, 2);
+    const long long offsets = 4LL * words, ahead = 4 * rng.in(1, 3);
+    Pixels mem(size_t(words + columns * rows + 3 * dstStride / 4 * rows + 16));
+    for (auto& w : mem) w = uint32_t(4 * rng.in(0, words - 1));
+    Bytes bytes(mem.size() * 4);
+    std::memcpy(bytes.data(), mem.data(), bytes.size());
+    Bytes want = bytes;
+    void* d = bytes.data() + offsets + ahead;
+    const void* o = bytes.data() + offsets;
+    GFXDisplace(static_cast<uint32_t*>(d), bytes.data(), static_cast<const int32_t*>(o), columns,
+                rows, dstStride);
+    model::displace(want, offsets + ahead, want, 0, want, offsets, columns, rows, dstStride);
+    ASSERT_TRUE(same(bytes, want)) << columns << "x" << rows << " ahead " << ahead;
+  }
+}
+
+TEST_F(Transfer, TableLookupFromItsOwnDestinationMatchesModel) {
+  Rng rng(22);
+  for (int iter = 0; iter < 4000; ++iter) {
+    const int32_t count = rng.in(1, 300);
+    Pixels mem = rng.pixels(size_t(3 * count + 3 * 256 + 40));
+    const long long dst = 256 + 8;
+    // The table anywhere from just before the destination to its last word,
+    // often right on it; the source apart, or the destination itself.
+    const long long table = rng.coin() ? dst : dst + rng.in(-255, count - 1);
+    const long long src = rng.in(0, 3) == 0 ? dst : dst + count + 256 + rng.in(0, 9);
+    Pixels want = mem;
+    ByteArena arena(mem, {{0, size_t(rng.in(0, 3))}});
+    GFXSIMDBlitTable(arena.at(dst), arena.at(src), arena.at(table), count);
+    model::blit_table(want, dst, src, table, count);
+    ASSERT_TRUE(same(arena.pixels(), want))
+        << "count " << count << " table - dst " << table - dst << " src - dst " << src - dst;
   }
 }
 

@@ -234,7 +234,29 @@ inline Swar<T> gather_bytes(const void* base, Swar<T> offsets) {
   return {r};
 }
 
+// Whether some word k of a gathered group (word k at base + offset k) would
+// read a byte of words 0 to k - 1 of the group's destination `out`, which
+// the order one word at a time writes first. A single word never does.
+template <class T>
+inline bool reads_own_group(const void*, Swar<T>, const void*) {
+  static_assert(sizeof(T) == 4, "one word");
+  return false;
+}
+
 #if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+// Word k reads bytes of words 0 to k - 1 when base + offset - out lies in
+// [-3, 4k - 1]: plus 3, below 4k + 3 unsigned. Taken in 32 bits the test can
+// also hold for a word far away, which only costs the slower order.
+inline bool reads_own_group(const void* base, V128 offsets, const void* out) {
+  const auto apart =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base) - reinterpret_cast<uintptr_t>(out));
+  const __m128i flip = _mm_set1_epi32(INT32_MIN);  // unsigned order by signed compares
+  const __m128i t = _mm_add_epi32(offsets.v, _mm_set1_epi32(static_cast<int>(apart + 3)));
+  const __m128i limit = _mm_setr_epi32(0, 7, 11, 15);
+  const __m128i reads = _mm_cmplt_epi32(_mm_xor_si128(t, flip), _mm_xor_si128(limit, flip));
+  return _mm_movemask_epi8(reads) != 0;
+}
+
 // Gathers load one element at a time: independent scalar loads into one
 // vector store beat the gather instructions, which are slow on many
 // processors. The gathering kernels walk GatherLanes.
@@ -442,6 +464,7 @@ constexpr size_t widest_bytes(Lanes<V, Vs...>) {
   return V::kPixels * 4;
 }
 inline constexpr size_t kWideBytes = widest_bytes(Wide{});
+inline constexpr size_t kGatherBytes = widest_bytes(GatherLanes{});
 // A destination this close ahead of its source sees a lane of either width
 // (the widest, or a single pixel) read bytes that the pair-wise order writes
 // first.
@@ -474,6 +497,12 @@ inline bool just_ahead(const void* dst, const void* src, size_t bytes = kHazardB
 // included.
 inline bool overlap(const void* a, const void* b, size_t bytes) {
   return bytes != 0 && (a == b || just_ahead(a, b, bytes) || just_ahead(b, a, bytes));
+}
+
+// The same for spans of different sizes.
+inline bool overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return aBytes != 0 && bBytes != 0 && (x - y < bBytes || y - x < aBytes);
 }
 
 // dst[i] = op(src[i]...) for n pixels, op written once for every lane type.
