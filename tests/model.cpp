@@ -317,6 +317,16 @@ void copy_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t 
       mem[size_t(dst + r * dstStride + b)] = mem[size_t(src + r * srcStride + b)];
 }
 
+void move_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t height,
+               int32_t dstStride, int32_t srcStride) {
+  if (width <= 0 || height <= 0) return;
+  for (long long r = 0; r < height; ++r) {
+    const auto from = mem.begin() + src + r * srcStride;
+    const Bytes row(from, from + 4LL * width);
+    std::copy(row.begin(), row.end(), mem.begin() + dst + r * dstStride);
+  }
+}
+
 void blit_table(Pixels& mem, Index dst, Index src, const Pixels& table, int32_t count) {
   for (int32_t i = 0; i < count; ++i) mem[size_t(dst + i)] = table[mem[size_t(src + i)] & 0xFF];
 }
@@ -352,7 +362,8 @@ void displace(Bytes& out, long long dst, const Bytes& in, long long base,
               const std::vector<int32_t>& offsets, int32_t columns, int32_t rows,
               int32_t dstStride) {
   Bytes offsetMem(offsets.size() * 4);
-  for (size_t i = 0; i < offsets.size(); ++i) put_word(offsetMem, 4 * (long long)i, uint32_t(offsets[i]));
+  for (size_t i = 0; i < offsets.size(); ++i)
+    put_word(offsetMem, 4 * (long long)i, uint32_t(offsets[i]));
   displace(out, dst, in, base, offsetMem, 0, columns, rows, dstStride);
 }
 

@@ -120,6 +120,10 @@ using Bytes = std::vector<unsigned char>;
 // bytes; the arena holds both.
 void copy_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t height,
                int32_t dstStride, int32_t srcStride);
+// The same with each row copied as if through a buffer: all of its bytes
+// read, then written; rows one after another from row 0.
+void move_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t height,
+               int32_t dstStride, int32_t srcStride);
 void blit_table(Pixels& mem, Index dst, Index src, const Pixels& table, int32_t count);
 // The same with the table in the arena too, at `table`.
 void blit_table(Pixels& mem, Index dst, Index src, Index table, int32_t count);

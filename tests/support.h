@@ -110,7 +110,9 @@ struct Alignment {
 };
 inline const Alignment kAlignments[] = {
     {"Aligned", 0, 0, 0}, {"Offset1", 1, 3, 2}, {"Offset2", 2, 1, 3}, {"Offset3", 3, 2, 1}};
-inline std::string alignment_name(const ::testing::TestParamInfo<Alignment>& info) {
+// The test name of a variant: its `name`.
+template <class Variant>
+std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
   return info.param.name;
 }
 
@@ -125,7 +127,8 @@ class ByteArena {
   };
   // Segments in increasing order of their first pixel, the first from 0.
   ByteArena(const Pixels& mem, std::vector<Segment> segments)
-      : size_(mem.size()), segments_(std::move(segments)),
+      : size_(mem.size()),
+        segments_(std::move(segments)),
         bytes_(4 * (size_ + segments_.size() + 1), kPad) {
     for (size_t i = 0; i < size_; ++i) std::memcpy(&bytes_[at_byte(i)], &mem[i], 4);
   }

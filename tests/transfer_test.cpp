@@ -36,7 +36,8 @@ TEST_P(TransferAt, RunCopyMatchesModel) {
   for (int iter = 0; iter < 4000; ++iter) {
     const int32_t count = random_count(rng), n = std::max(count, 0);
     const long long dst = 4 * rng.in(1, 10) + (long long)al.first;
-    const long long src = dst - (long long)al.first + 4LL * n + 4 * rng.in(1, 10) + (long long)al.second;
+    const long long src =
+        dst - (long long)al.first + 4LL * n + 4 * rng.in(1, 10) + (long long)al.second;
     Bytes mem = random_bytes(rng, size_t(src + 4LL * n + 40));
     Bytes want = mem;
     set_paths(rng.coin(), rng.coin(), rng.coin());
@@ -75,6 +76,90 @@ TEST_P(TransferAt, RectangleCopyMatchesModel) {
                                  << srcStride;
   }
 }
+
+// Copies whose destination overlaps the source copy as if through a buffer:
+// a run (streamed or not) and a rectangle of rows without gaps, which is one
+// run, as a whole; other rectangles each row so, row after row. Variants by
+// the destination's distance from the source, in bytes.
+struct Overlap {
+  const char* name;
+  long long ahead;
+};
+const Overlap kOverlaps[] = {
+    {"Same", 0},
+    {"AheadOneByte", 1},
+    {"AheadThreeBytes", 3},
+    {"AheadOnePixel", 4},
+    {"AheadOneGroup", 16},
+    {"AheadThirtyThreeBytes", 33},
+    {"AheadSixtyFourBytes", 64},
+    {"AheadFar", 1000},
+    {"BehindOneByte", -1},
+    {"BehindOnePixel", -4},
+    {"BehindSeventyBytes", -70},
+    {"BehindFar", -1000},
+};
+class TransferOverlapping : public Transfer, public ::testing::WithParamInterface<Overlap> {};
+
+TEST_P(TransferOverlapping, RunCopyMatchesModel) {
+  const long long ahead = GetParam().ahead;
+  Rng rng(23);
+  for (int iter = 0; iter < 600; ++iter) {
+    const int32_t count = rng.coin() ? rng.in(1, 40) : rng.in(41, 3000);
+    const long long margin = 20, src = margin + std::max(-ahead, 0LL) + rng.in(0, 3);
+    Bytes mem = random_bytes(rng, size_t(src + std::max(ahead, 0LL) + 4LL * count + margin));
+    for (const bool sse : {false, true}) {
+      set_paths(rng.coin(), sse, rng.coin());
+      Bytes got = mem, want = mem;
+      void* d = got.data() + src + ahead;
+      const void* s = got.data() + src;
+      GFXSIMDBlit(static_cast<uint32_t*>(d), static_cast<const uint32_t*>(s), count);
+      model::move_rows(want, src + ahead, src, count, 1, 0, 0);
+      ASSERT_TRUE(same(got, want)) << "count " << count << " sse " << sse;
+    }
+  }
+}
+
+TEST_P(TransferOverlapping, RectangleCopyAsOneRunMatchesModel) {
+  const long long ahead = GetParam().ahead;
+  Rng rng(24);
+  for (int iter = 0; iter < 1500; ++iter) {
+    const int32_t width = rng.in(1, 40), height = rng.in(1, 6), stride = 4 * width;
+    const long long margin = 20, src = margin + std::max(-ahead, 0LL) + rng.in(0, 3);
+    Bytes mem =
+        random_bytes(rng, size_t(src + std::max(ahead, 0LL) + 4LL * width * height + margin));
+    set_paths(rng.coin(), rng.coin(), rng.coin());
+    Bytes want = mem;
+    GFXSIMDBlit2(mem.data() + src + ahead, mem.data() + src, width, height, stride, stride);
+    model::move_rows(want, src + ahead, src, width * height, 1, 0, 0);
+    ASSERT_TRUE(same(mem, want)) << width << "x" << height;
+  }
+}
+
+TEST_P(TransferOverlapping, RectangleCopyRowByRowMatchesModel) {
+  const long long ahead = GetParam().ahead;
+  Rng rng(25);
+  for (int iter = 0; iter < 1500; ++iter) {
+    const int32_t width = rng.in(1, 40), height = rng.in(1, 6);
+    const int32_t sign = rng.coin() ? 1 : -1;  // both sides' rows rise or fall
+    const int32_t dstStride = sign * (4 * width + rng.in(1, 9));
+    const int32_t srcStride = rng.coin() ? dstStride : sign * (4 * width + rng.in(1, 9));
+    const long long span = (long long)(height - 1) * (4 * width + 9) + 4 * width;
+    const long long margin = 20;
+    const long long src =
+        margin + std::max(-ahead, 0LL) + (sign < 0 ? span - 4 * width : 0) + rng.in(0, 3);
+    Bytes mem = random_bytes(rng, size_t(src + std::max(ahead, 0LL) + span + margin + 4));
+    set_paths(rng.coin(), rng.coin(), rng.coin());
+    Bytes want = mem;
+    GFXSIMDBlit2(mem.data() + src + ahead, mem.data() + src, width, height, dstStride, srcStride);
+    model::move_rows(want, src + ahead, src, width, height, dstStride, srcStride);
+    ASSERT_TRUE(same(mem, want)) << width << "x" << height << " strides " << dstStride << ","
+                                 << srcStride;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, TransferOverlapping, ::testing::ValuesIn(kOverlaps),
+                         variant_name<Overlap>);
 
 TEST_F(Transfer, RectangleCopyDocumentedCases) {
   Bytes src(60);
@@ -150,7 +235,8 @@ TEST_P(TransferAt, DisplaceMatchesModel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transfer, TransferAt, ::testing::ValuesIn(kAlignments), alignment_name);
+INSTANTIATE_TEST_SUITE_P(Transfer, TransferAt, ::testing::ValuesIn(kAlignments),
+                         variant_name<Alignment>);
 
 TEST_F(Transfer, DisplaceReadsAcrossPixels) {
   const Pixels in = {0x44332211, 0x88776655, 0xCCBBAA99};
