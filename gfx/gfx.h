@@ -241,7 +241,10 @@ GFX_API void GFX_CALL GFXAddSliceNoise(uint32_t* pixels, int32_t amplitude, int3
  * as one run into twelve bytes each, P0 | P1 << 24 | P2 << 48 | P3 << 72, so
  * the fourth bytes of P0 to P2 are ORed into the next pixel's first byte;
  * `reserved` is never read. GFXDecodeRGB exchanges bytes 0 and 2 and clears
- * byte 3.
+ * byte 3. The lookup, the displacement and the packing run left to right,
+ * one word or group at a time, overlap or not: where the output overlaps
+ * the source, the table, the words read or the offsets, each read sees the
+ * writes before it.
  */
 
 GFX_API void GFX_CALL GFXSIMDBlit(uint32_t* dst, const uint32_t* src, int32_t count);

@@ -33,7 +33,12 @@ int32_t random_count(Rng& rng) {
   return kind == 0 ? rng.in(-3, 0) : kind == 1 ? rng.in(41, 2000) : rng.in(0, 40);
 }
 
-TEST_F(Buffers, MatchModelOnEveryPath) {
+// Every pointer may have any byte alignment: each model test runs with its
+// spans at every offset from a 4-byte boundary.
+class BuffersAt : public Switches, public ::testing::WithParamInterface<Alignment> {};
+
+TEST_P(BuffersAt, MatchModelOnEveryPath) {
+  const Alignment al = GetParam();
   Rng rng(9);
   for (int iter = 0; iter < 8000; ++iter) {
     const auto op = BufferOp(iter % 6);
@@ -48,14 +53,17 @@ TEST_F(Buffers, MatchModelOnEveryPath) {
     const bool mmx = rng.coin();
     set_paths(mmx, rng.coin(), rng.coin());
     Pixels want = mem;
-    call_buffer(op, mem.data() + dst, mem.data() + src, factor, count);
+    ByteArena arena(mem, {{0, al.first}, {size_t(guard + n + guard / 2), al.second}});
+    call_buffer(op, arena.at(dst), arena.at(src), factor, count);
     model::buffer(want, dst, src, op, factor, count, mmx);
-    ASSERT_TRUE(same(mem, want)) << "op " << int(op) << " count " << count << " mmx " << mmx
-                                 << (src == dst ? " in place" : "");
+    ASSERT_TRUE(same(arena.pixels(), want)) << "op " << int(op) << " count " << count << " mmx "
+                                            << mmx << (src == dst ? " in place" : "");
+    ASSERT_TRUE(arena.padding_intact());
   }
 }
 
-TEST_F(Buffers, BlendMatchesModelOnEveryPath) {
+TEST_P(BuffersAt, BlendMatchesModelOnEveryPath) {
+  const Alignment al = GetParam();
   Rng rng(10);
   for (int iter = 0; iter < 6000; ++iter) {
     const int32_t count = random_count(rng), n = std::max(count, 0);
@@ -73,11 +81,84 @@ TEST_F(Buffers, BlendMatchesModelOnEveryPath) {
     set_paths(mmx, sse, rng.coin());
     const uint32_t wa = rng.pixel(), wb = rng.pixel();
     Pixels want = mem;
-    GFXBlendBMP(mem.data() + dst, mem.data() + a, mem.data() + srcB, wa, wb, count);
+    ByteArena arena(mem, {{0, al.first},
+                          {size_t(a + n + guard / 2), al.second},
+                          {size_t(b + n + guard / 2), al.third}});
+    GFXBlendBMP(arena.at(dst), arena.at(a), arena.at(srcB), wa, wb, count);
     model::blend(want, dst, a, srcB, wa, wb, count, mmx, sse);
-    ASSERT_TRUE(same(mem, want)) << "count " << count << " mmx " << mmx << " sse " << sse;
+    ASSERT_TRUE(same(arena.pixels(), want))
+        << "count " << count << " mmx " << mmx << " sse " << sse;
+    ASSERT_TRUE(arena.padding_intact());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Buffers, BuffersAt, ::testing::ValuesIn(kAlignments),
+                         variant_name<Alignment>);
+
+// Long blends: destinations of 1 MiB and more are written with streaming
+// stores, single pixels up to the first aligned group; below that size with
+// ordinary ones. Variants by size, by where the destination lies from a
+// 64-byte boundary, and by whether it is one of the sources.
+constexpr int32_t kStreamPixels = (1 << 20) / 4;
+struct LongBlend {
+  const char* name;
+  int32_t count;
+  size_t dstOffset;  // bytes past a 64-byte boundary
+  int inPlace;       // 0: apart, 1: dst is srcA, 2: dst is both sources
+};
+const LongBlend kLongBlends[] = {
+    {"AboveStreamingThreshold", kStreamPixels + 7, 0, 0},
+    {"AboveStreamingThresholdOnePixelIn", kStreamPixels + 5, 4, 0},
+    {"AboveStreamingThresholdSevenPixelsIn", kStreamPixels + 6, 28, 0},
+    {"AboveStreamingThresholdUnaligned1", kStreamPixels + 3, 1, 0},
+    {"AboveStreamingThresholdUnaligned2", kStreamPixels + 4, 2, 0},
+    {"AboveStreamingThresholdUnaligned3", kStreamPixels + 1, 3, 0},
+    {"AboveStreamingThresholdInPlace", kStreamPixels + 2, 12, 1},
+    {"AboveStreamingThresholdInPlaceBoth", kStreamPixels + 9, 1, 2},
+    {"AtStreamingThreshold", kStreamPixels, 8, 0},
+    {"JustBelowStreamingThreshold", kStreamPixels - 1, 8, 0},
+};
+class LongBlends : public Switches, public ::testing::WithParamInterface<LongBlend> {};
+
+TEST_P(LongBlends, MatchModelOnBothPaths) {
+  const LongBlend v = GetParam();
+  const size_t n = size_t(v.count);
+  Rng rng(26);
+  const Pixels a = rng.pixels(n), b = rng.pixels(n), old = rng.pixels(n);
+  // Three spans, 64 bytes apart past each other's end, in one byte buffer.
+  std::vector<unsigned char> bytes(3 * (4 * n + 64) + 192, 0x5A);
+  const auto first = 64 + (64 - reinterpret_cast<uintptr_t>(bytes.data()) % 64) % 64;
+  unsigned char* const at[3] = {bytes.data() + first + v.dstOffset,
+                                bytes.data() + first + (4 * n + 64) + (v.dstOffset + 1) % 4,
+                                bytes.data() + first + 2 * (4 * n + 64) + (v.dstOffset + 2) % 4};
+  const uint32_t wa = 0x80FF4010, wb = 0x7F00C0EF;
+  for (const bool sse : {true, false}) {
+    std::memcpy(at[0], (v.inPlace ? a : old).data(), 4 * n);
+    std::memcpy(at[1], (v.inPlace ? b : a).data(), 4 * n);
+    std::memcpy(at[2], b.data(), 4 * n);
+    set_paths(!sse, sse, false);
+    void* dst = at[0];
+    const void* srcA = at[v.inPlace ? 0 : 1];
+    const void* srcB = at[v.inPlace == 2 ? 0 : v.inPlace == 1 ? 1 : 2];
+    const Pixels& wantB = v.inPlace == 2 ? a : b;
+    GFXBlendBMP(static_cast<uint32_t*>(dst), static_cast<const uint32_t*>(srcA),
+                static_cast<const uint32_t*>(srcB), wa, wb, v.count);
+    const size_t reach = sse ? n / 4 * 4 : n / 2 * 2;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t got;
+      std::memcpy(&got, at[0] + 4 * i, 4);
+      const uint32_t want =
+          i < reach ? model::blend_pixel(a[i], wantB[i], wa, wb) : (v.inPlace ? a : old)[i];
+      ASSERT_EQ(hex(got), hex(want)) << "pixel " << i << " sse " << sse;
+    }
+    // Nothing written around the destination.
+    ASSERT_EQ(at[0][-1], 0x5A);
+    for (const unsigned char* p = at[0] + 4 * n; p < at[1]; ++p) ASSERT_EQ(*p, 0x5A);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, LongBlends, ::testing::ValuesIn(kLongBlends),
+                         variant_name<LongBlend>);
 
 TEST_F(Buffers, StreamingBlendOffThePixelGrid) {
   // A destination that is not even 4-byte aligned still gets every group.

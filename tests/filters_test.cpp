@@ -1,5 +1,8 @@
 // Monotone, blur and noise against the reference model on every path, the
 // documented cases, and the behaviour at any height and width.
+#include <algorithm>
+#include <cstdlib>
+
 #include "model.h"
 #include "scripted_rand.h"
 #include "support.h"
@@ -77,6 +80,41 @@ TEST_F(Filters, BlurMatchesModel) {
                                  << " mmx " << mmx;
   }
 }
+
+// A destination that shares part of the source takes the order of the pass
+// in place, pixel by pixel, whatever the lanes. Variants by the destination's
+// distance from the source, in rows and pixels.
+struct BlurOverlap {
+  const char* name;
+  int32_t rows, pixels;
+};
+const BlurOverlap kBlurOverlaps[] = {
+    {"AheadOnePixel", 0, 1},       {"AheadThreePixels", 0, 3}, {"AheadSevenPixels", 0, 7},
+    {"AheadOneRowLessOne", 1, -1}, {"AheadOneRow", 1, 0},      {"AheadTwoRowsAndOne", 2, 1},
+    {"BehindOnePixel", 0, -1},     {"BehindOneRow", -1, 0},    {"BehindTwoRowsLessTwo", -2, 2},
+};
+class BlurOverlapping : public Filters, public ::testing::WithParamInterface<BlurOverlap> {};
+
+TEST_P(BlurOverlapping, MatchesModel) {
+  const BlurOverlap v = GetParam();
+  Rng rng(27);
+  for (int iter = 0; iter < 1500; ++iter) {
+    const int32_t width = rng.in(1, 30), height = rng.in(3, 9), n = width * height;
+    const int32_t apart = v.rows * width + v.pixels;
+    const int32_t guard = rng.in(4, 9) + std::max(-apart, 0);
+    Pixels mem = rng.pixels(size_t(n + std::abs(apart) + 2 * guard));
+    const int32_t src = guard, dst = src + apart;
+    const bool mmx = rng.coin();
+    set_paths(mmx, rng.coin(), rng.coin());
+    Pixels want = mem;
+    GFXBlur(mem.data() + dst, mem.data() + src, width, height);
+    model::blur(want, dst, src, width, height, mmx);
+    ASSERT_TRUE(same(mem, want)) << width << "x" << height << " mmx " << mmx;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, BlurOverlapping, ::testing::ValuesIn(kBlurOverlaps),
+                         variant_name<BlurOverlap>);
 
 TEST_F(Filters, BlurDocumentedCase) {
   const Pixels src = {0x00000000, 0x04040404, 0x08080808, 0x0C0C0C0C, 0xFFFFFFFF,

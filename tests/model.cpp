@@ -317,41 +317,87 @@ void copy_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t 
       mem[size_t(dst + r * dstStride + b)] = mem[size_t(src + r * srcStride + b)];
 }
 
+void move_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t height,
+               int32_t dstStride, int32_t srcStride) {
+  if (width <= 0 || height <= 0) return;
+  for (long long r = 0; r < height; ++r) {
+    const auto from = mem.begin() + src + r * srcStride;
+    const Bytes row(from, from + 4LL * width);
+    std::copy(row.begin(), row.end(), mem.begin() + dst + r * dstStride);
+  }
+}
+
 void blit_table(Pixels& mem, Index dst, Index src, const Pixels& table, int32_t count) {
   for (int32_t i = 0; i < count; ++i) mem[size_t(dst + i)] = table[mem[size_t(src + i)] & 0xFF];
+}
+
+void blit_table(Pixels& mem, Index dst, Index src, Index table, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    mem[size_t(dst + i)] = mem[size_t(table + (mem[size_t(src + i)] & 0xFF))];
+}
+
+static uint32_t word_at(const Bytes& mem, long long at) {
+  uint32_t w = 0;
+  for (int k = 0; k < 4; ++k) w |= uint32_t(mem[size_t(at + k)]) << (8 * k);
+  return w;
+}
+
+static void put_word(Bytes& mem, long long at, uint32_t w) {
+  for (int k = 0; k < 4; ++k) mem[size_t(at + k)] = (unsigned char)byte(w, k);
+}
+
+void displace(Bytes& out, long long dst, const Bytes& in, long long base, const Bytes& offsetMem,
+              long long offsets, int32_t columns, int32_t rows, int32_t dstStride) {
+  if (columns <= 0 || rows <= 0) return;
+  long long next = 0;
+  for (long long r = 0; r < rows; ++r)
+    for (long long c = 0; c < columns; ++c) {
+      const auto o = int32_t(word_at(offsetMem, offsets + 4 * next++));
+      // The whole word is read before any byte of it is written.
+      put_word(out, dst + r * dstStride + 4 * c, word_at(in, base + o));
+    }
 }
 
 void displace(Bytes& out, long long dst, const Bytes& in, long long base,
               const std::vector<int32_t>& offsets, int32_t columns, int32_t rows,
               int32_t dstStride) {
-  if (columns <= 0 || rows <= 0) return;
-  size_t next = 0;
-  for (long long r = 0; r < rows; ++r)
-    for (long long c = 0; c < columns; ++c) {
-      const long long from = base + offsets[next++];
-      for (int k = 0; k < 4; ++k)
-        out[size_t(dst + r * dstStride + 4 * c + k)] = in[size_t(from + k)];
-    }
+  Bytes offsetMem(offsets.size() * 4);
+  for (size_t i = 0; i < offsets.size(); ++i)
+    put_word(offsetMem, 4 * (long long)i, uint32_t(offsets[i]));
+  displace(out, dst, in, base, offsetMem, 0, columns, rows, dstStride);
+}
+
+// One group of four pixels as its twelve bytes.
+static void pack_group(const uint32_t p[4], unsigned char out[12]) {
+  const uint32_t b[12] = {byte(p[0], 0),
+                          byte(p[0], 1),
+                          byte(p[0], 2),
+                          byte(p[0], 3) | byte(p[1], 0),
+                          byte(p[1], 1),
+                          byte(p[1], 2),
+                          byte(p[1], 3) | byte(p[2], 0),
+                          byte(p[2], 1),
+                          byte(p[2], 2),
+                          byte(p[2], 3) | byte(p[3], 0),
+                          byte(p[3], 1),
+                          byte(p[3], 2)};
+  for (int k = 0; k < 12; ++k) out[k] = (unsigned char)b[k];
+}
+
+static long long rgb24_groups(int32_t count, int32_t rows) {
+  return count < 4 || rows <= 0 ? 0 : (long long)(count / 4) * rows;
 }
 
 void rgb24(Bytes& out, long long dst, const Pixels& src, int32_t count, int32_t rows) {
-  if (count < 4 || rows <= 0) return;
-  const long long groups = (long long)(count / 4) * rows;
-  for (long long g = 0; g < groups; ++g) {
-    const uint32_t* p = &src[size_t(4 * g)];
-    const uint32_t b[12] = {byte(p[0], 0),
-                            byte(p[0], 1),
-                            byte(p[0], 2),
-                            byte(p[0], 3) | byte(p[1], 0),
-                            byte(p[1], 1),
-                            byte(p[1], 2),
-                            byte(p[1], 3) | byte(p[2], 0),
-                            byte(p[2], 1),
-                            byte(p[2], 2),
-                            byte(p[2], 3) | byte(p[3], 0),
-                            byte(p[3], 1),
-                            byte(p[3], 2)};
-    for (int k = 0; k < 12; ++k) out[size_t(dst + 12 * g + k)] = (unsigned char)b[k];
+  for (long long g = 0; g < rgb24_groups(count, rows); ++g)
+    pack_group(&src[size_t(4 * g)], &out[size_t(dst + 12 * g)]);
+}
+
+void rgb24(Bytes& mem, long long dst, long long src, int32_t count, int32_t rows) {
+  for (long long g = 0; g < rgb24_groups(count, rows); ++g) {
+    const uint32_t p[4] = {word_at(mem, src + 16 * g), word_at(mem, src + 16 * g + 4),
+                           word_at(mem, src + 16 * g + 8), word_at(mem, src + 16 * g + 12)};
+    pack_group(p, &mem[size_t(dst + 12 * g)]);
   }
 }
 

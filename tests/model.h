@@ -120,12 +120,25 @@ using Bytes = std::vector<unsigned char>;
 // bytes; the arena holds both.
 void copy_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t height,
                int32_t dstStride, int32_t srcStride);
+// The same with each row copied as if through a buffer: all of its bytes
+// read, then written; rows one after another from row 0.
+void move_rows(Bytes& mem, long long dst, long long src, int32_t width, int32_t height,
+               int32_t dstStride, int32_t srcStride);
 void blit_table(Pixels& mem, Index dst, Index src, const Pixels& table, int32_t count);
+// The same with the table in the arena too, at `table`.
+void blit_table(Pixels& mem, Index dst, Index src, Index table, int32_t count);
 // Destination rows in `out` (bytes), the words read from `in` at base + offset.
 void displace(Bytes& out, long long dst, const Bytes& in, long long base,
               const std::vector<int32_t>& offsets, int32_t columns, int32_t rows,
               int32_t dstStride);
+// The same with the offsets read from the bytes `offsetMem` at `offsets`, each
+// when its pixel comes; `out`, `in` and `offsetMem` may be one arena.
+void displace(Bytes& out, long long dst, const Bytes& in, long long base, const Bytes& offsetMem,
+              long long offsets, int32_t columns, int32_t rows, int32_t dstStride);
 void rgb24(Bytes& out, long long dst, const Pixels& src, int32_t count, int32_t rows);
+// The same within one arena of bytes, the source pixels at byte `src`: each
+// group is read after the groups before it have been written.
+void rgb24(Bytes& mem, long long dst, long long src, int32_t count, int32_t rows);
 uint32_t decode_rgb(uint32_t v);
 
 }  // namespace model

@@ -1,10 +1,105 @@
 // Rectangles and axis lines against the reference model, and the documented
 // cases. Rows count from the bottom.
+#include <cstdlib>
+
 #include "model.h"
 #include "support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace gfxtest {
 namespace {
+
+// Two pages of memory, the second of which runs `touched` (once, from the
+// fault handler) at the first access to it and then lets that access go on:
+// a way to act at a known point in the middle of a call.
+class PageTrap {
+ public:
+  explicit PageTrap(void (*touched)()) {
+    current = this;
+    touched_ = touched;
+#ifdef _WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    base_ = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, 2 * page_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    DWORD was;
+    VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &was);
+    handler_ = AddVectoredExceptionHandler(1, on_fault);
+#else
+    page_ = size_t(sysconf(_SC_PAGESIZE));
+    base_ = static_cast<unsigned char*>(
+        mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base_ + page_, page_, PROT_NONE);
+    struct sigaction sa {};
+    sa.sa_sigaction = on_fault;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGSEGV, &sa, &previous_);
+#endif
+  }
+  ~PageTrap() {
+#ifdef _WIN32
+    RemoveVectoredExceptionHandler(handler_);
+    VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    sigaction(SIGSEGV, &previous_, nullptr);
+    munmap(base_, 2 * page_);
+#endif
+    current = nullptr;
+  }
+  PageTrap(const PageTrap&) = delete;
+  PageTrap& operator=(const PageTrap&) = delete;
+
+  unsigned char* data() const { return base_; }
+  size_t page() const { return page_; }
+  bool sprung() const { return sprung_; }
+
+ private:
+  static inline PageTrap* current = nullptr;
+  // Springs the trap on an access to the second page; any other fault is
+  // not ours.
+  bool spring(const void* at) {
+    const auto* p = static_cast<const unsigned char*>(at);
+    if (sprung_ || p < base_ + page_ || p >= base_ + 2 * page_) return false;
+    sprung_ = true;
+#ifdef _WIN32
+    DWORD was;
+    VirtualProtect(base_ + page_, page_, PAGE_READWRITE, &was);
+#else
+    mprotect(base_ + page_, page_, PROT_READ | PROT_WRITE);
+#endif
+    touched_();
+    return true;
+  }
+#ifdef _WIN32
+  static LONG CALLBACK on_fault(EXCEPTION_POINTERS* e) {
+    const EXCEPTION_RECORD* r = e->ExceptionRecord;
+    if (r->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && current != nullptr &&
+        current->spring(reinterpret_cast<const void*>(r->ExceptionInformation[1])))
+      return EXCEPTION_CONTINUE_EXECUTION;
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  void* handler_;
+#else
+  static void on_fault(int, siginfo_t* info, void*) {
+    if (current != nullptr && current->spring(info->si_addr)) return;
+    signal(SIGSEGV, SIG_DFL);  // returning faults again, now fatally
+  }
+  struct sigaction previous_ {};
+#endif
+  unsigned char* base_;
+  size_t page_;
+  void (*touched_)();
+  bool sprung_ = false;
+};
 
 class Rects : public Switches {
  protected:
@@ -223,6 +318,37 @@ TEST_F(Rects, VerticalLineKeepsTheLockAsItFoundIt) {
   GFXLockEMMS(0);
   EXPECT_TRUE(releases_mmx([&] { GFXDrawVerticalLine(&s, &r); }));
   EXPECT_TRUE(releases_mmx([&] { GFXAddValue(mem.data(), mem.data(), 0, 1, 0, 1); }));
+}
+
+// The switches are read once, on entry: a switch changed while the line is
+// being drawn (here by the first touch of the line's second page) leaves the
+// whole line on the path it started with.
+bool g_mmx_on_entry = false;
+
+TEST_F(Rects, VerticalLineKeepsItsPathWhenTheSwitchChangesDuringTheCall) {
+  for (const bool mmx : {false, true}) {
+    PageTrap trap([] { GFXEnableMMX(!g_mmx_on_entry); });
+    const int32_t width = 16, height = int32_t(2 * trap.page() / (4 * width));
+    auto* px = reinterpret_cast<uint32_t*>(trap.data());
+    for (int32_t i = 0; i < width * height / 2; ++i) px[i] = 0x80808080;  // the first page
+    GFXSurface s{};
+    s.pixels = px;
+    s.width = width;
+    s.height = height;
+    s.color = 0x01010101;  // byte 3 added on the wide path only
+    s.mode = GFXMODE_ADD;
+    // Column 3, memory rows 0 to height - 1 in that order.
+    const GFXRect r{3, 0, 3, height - 1};
+    g_mmx_on_entry = mmx;
+    set_paths(mmx, false, false);
+    GFXDrawVerticalLine(&s, &r);
+    ASSERT_TRUE(trap.sprung());
+    for (int32_t row = 0; row < height; ++row) {
+      uint32_t want = row < height / 2 ? 0x80808080 : 0;  // the second page starts zeroed
+      model::pset(want, s.color, s.mode, mmx);
+      ASSERT_EQ(hex(px[row * width + 3]), hex(want)) << "memory row " << row << " mmx " << mmx;
+    }
+  }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/gfx.h"
@@ -98,6 +100,65 @@ inline ::testing::AssertionResult same(const std::vector<unsigned char>& got,
                                            << int(got[i]) << ", want " << int(want[i]);
   return ::testing::AssertionSuccess();
 }
+
+// Byte offsets at which the spans of one call sit, for the functions that
+// take pointers of any alignment: the first span (the destination) at
+// `first` bytes past a 4-byte boundary, the others at `second` and `third`.
+struct Alignment {
+  const char* name;
+  size_t first, second, third;
+};
+inline const Alignment kAlignments[] = {
+    {"Aligned", 0, 0, 0}, {"Offset1", 1, 3, 2}, {"Offset2", 2, 1, 3}, {"Offset3", 3, 2, 1}};
+// The test name of a variant: its `name`.
+template <class Variant>
+std::string variant_name(const ::testing::TestParamInfo<Variant>& info) {
+  return info.param.name;
+}
+
+// The pixels of an arena laid out in a byte buffer, in segments: the pixels
+// from segment k's first index on sit its own byte offset (0 to 3) past a
+// 4-byte boundary, so that the spans of one call can lie at different byte
+// alignments. The bytes between segments are padding that no call may touch.
+class ByteArena {
+ public:
+  struct Segment {
+    size_t first, offset;
+  };
+  // Segments in increasing order of their first pixel, the first from 0.
+  ByteArena(const Pixels& mem, std::vector<Segment> segments)
+      : size_(mem.size()),
+        segments_(std::move(segments)),
+        bytes_(4 * (size_ + segments_.size() + 1), kPad) {
+    for (size_t i = 0; i < size_; ++i) std::memcpy(&bytes_[at_byte(i)], &mem[i], 4);
+  }
+  uint32_t* at(long long i) { return reinterpret_cast<uint32_t*>(&bytes_[at_byte(size_t(i))]); }
+  Pixels pixels() const {
+    Pixels p(size_);
+    for (size_t i = 0; i < size_; ++i) std::memcpy(&p[i], &bytes_[at_byte(i)], 4);
+    return p;
+  }
+  // No byte outside the pixels was written.
+  bool padding_intact() const {
+    std::vector<bool> used(bytes_.size());
+    for (size_t i = 0; i < size_; ++i)
+      for (size_t k = 0; k < 4; ++k) used[at_byte(i) + k] = true;
+    for (size_t b = 0; b < bytes_.size(); ++b)
+      if (!used[b] && bytes_[b] != kPad) return false;
+    return true;
+  }
+
+ private:
+  static constexpr unsigned char kPad = 0xA5;
+  size_t at_byte(size_t i) const {
+    size_t k = 0;
+    while (k + 1 < segments_.size() && segments_[k + 1].first <= i) ++k;
+    return 4 * (i + k) + segments_[k].offset;
+  }
+  size_t size_;
+  std::vector<Segment> segments_;
+  std::vector<unsigned char> bytes_;
+};
 
 // Under AddressSanitizer, any read or write of the guard pixels around
 // [at, at + n) of an arena fails while this lives. The pixels before `at`

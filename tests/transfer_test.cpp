@@ -1,5 +1,7 @@
 // Block copies, remaps and conversions against the reference model, and the
 // documented cases.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "model.h"
@@ -23,12 +25,19 @@ int32_t random_count(Rng& rng) {
   return kind == 0 ? rng.in(-4, 0) : kind == 1 ? rng.in(41, 3000) : rng.in(0, 40);
 }
 
-TEST_F(Transfer, RunCopyMatchesModel) {
+// The copies take pointers of any alignment, the lookup a table of any
+// alignment and the displacement a destination of any alignment: each model
+// test runs with its spans at every offset from a 4-byte boundary.
+class TransferAt : public Transfer, public ::testing::WithParamInterface<Alignment> {};
+
+TEST_P(TransferAt, RunCopyMatchesModel) {
+  const Alignment al = GetParam();
   Rng rng(12);
   for (int iter = 0; iter < 4000; ++iter) {
     const int32_t count = random_count(rng), n = std::max(count, 0);
-    // Any byte alignment on either side.
-    const long long dst = rng.in(3, 40), src = dst + 4LL * n + rng.in(3, 40);
+    const long long dst = 4 * rng.in(1, 10) + (long long)al.first;
+    const long long src =
+        dst - (long long)al.first + 4LL * n + 4 * rng.in(1, 10) + (long long)al.second;
     Bytes mem = random_bytes(rng, size_t(src + 4LL * n + 40));
     Bytes want = mem;
     set_paths(rng.coin(), rng.coin(), rng.coin());
@@ -40,7 +49,8 @@ TEST_F(Transfer, RunCopyMatchesModel) {
   }
 }
 
-TEST_F(Transfer, RectangleCopyMatchesModel) {
+TEST_P(TransferAt, RectangleCopyMatchesModel) {
+  const Alignment al = GetParam();
   Rng rng(13);
   for (int iter = 0; iter < 4000; ++iter) {
     const int32_t width = rng.in(-2, 14), height = rng.in(-2, 6);
@@ -55,7 +65,8 @@ TEST_F(Transfer, RectangleCopyMatchesModel) {
     };
     int32_t dstStride = stride(), srcStride = rng.in(0, 2) ? dstStride : stride();
     const long long span = 4LL * w + (long long)std::max(h - 1, 0) * (4 * w + 9);  // any stride
-    const long long dst = 40 + span, src = dst + 2 * span + 40;
+    const long long dst = 40 + span + (long long)al.first;
+    const long long src = dst + 2 * span + 40 + (long long)al.second;
     Bytes mem = random_bytes(rng, size_t(src + span + 80));
     Bytes want = mem;
     set_paths(rng.coin(), rng.coin(), rng.coin());
@@ -65,6 +76,90 @@ TEST_F(Transfer, RectangleCopyMatchesModel) {
                                  << srcStride;
   }
 }
+
+// Copies whose destination overlaps the source copy as if through a buffer:
+// a run (streamed or not) and a rectangle of rows without gaps, which is one
+// run, as a whole; other rectangles each row so, row after row. Variants by
+// the destination's distance from the source, in bytes.
+struct Overlap {
+  const char* name;
+  long long ahead;
+};
+const Overlap kOverlaps[] = {
+    {"Same", 0},
+    {"AheadOneByte", 1},
+    {"AheadThreeBytes", 3},
+    {"AheadOnePixel", 4},
+    {"AheadOneGroup", 16},
+    {"AheadThirtyThreeBytes", 33},
+    {"AheadSixtyFourBytes", 64},
+    {"AheadFar", 1000},
+    {"BehindOneByte", -1},
+    {"BehindOnePixel", -4},
+    {"BehindSeventyBytes", -70},
+    {"BehindFar", -1000},
+};
+class TransferOverlapping : public Transfer, public ::testing::WithParamInterface<Overlap> {};
+
+TEST_P(TransferOverlapping, RunCopyMatchesModel) {
+  const long long ahead = GetParam().ahead;
+  Rng rng(23);
+  for (int iter = 0; iter < 600; ++iter) {
+    const int32_t count = rng.coin() ? rng.in(1, 40) : rng.in(41, 3000);
+    const long long margin = 20, src = margin + std::max(-ahead, 0LL) + rng.in(0, 3);
+    Bytes mem = random_bytes(rng, size_t(src + std::max(ahead, 0LL) + 4LL * count + margin));
+    for (const bool sse : {false, true}) {
+      set_paths(rng.coin(), sse, rng.coin());
+      Bytes got = mem, want = mem;
+      void* d = got.data() + src + ahead;
+      const void* s = got.data() + src;
+      GFXSIMDBlit(static_cast<uint32_t*>(d), static_cast<const uint32_t*>(s), count);
+      model::move_rows(want, src + ahead, src, count, 1, 0, 0);
+      ASSERT_TRUE(same(got, want)) << "count " << count << " sse " << sse;
+    }
+  }
+}
+
+TEST_P(TransferOverlapping, RectangleCopyAsOneRunMatchesModel) {
+  const long long ahead = GetParam().ahead;
+  Rng rng(24);
+  for (int iter = 0; iter < 1500; ++iter) {
+    const int32_t width = rng.in(1, 40), height = rng.in(1, 6), stride = 4 * width;
+    const long long margin = 20, src = margin + std::max(-ahead, 0LL) + rng.in(0, 3);
+    Bytes mem =
+        random_bytes(rng, size_t(src + std::max(ahead, 0LL) + 4LL * width * height + margin));
+    set_paths(rng.coin(), rng.coin(), rng.coin());
+    Bytes want = mem;
+    GFXSIMDBlit2(mem.data() + src + ahead, mem.data() + src, width, height, stride, stride);
+    model::move_rows(want, src + ahead, src, width * height, 1, 0, 0);
+    ASSERT_TRUE(same(mem, want)) << width << "x" << height;
+  }
+}
+
+TEST_P(TransferOverlapping, RectangleCopyRowByRowMatchesModel) {
+  const long long ahead = GetParam().ahead;
+  Rng rng(25);
+  for (int iter = 0; iter < 1500; ++iter) {
+    const int32_t width = rng.in(1, 40), height = rng.in(1, 6);
+    const int32_t sign = rng.coin() ? 1 : -1;  // both sides' rows rise or fall
+    const int32_t dstStride = sign * (4 * width + rng.in(1, 9));
+    const int32_t srcStride = rng.coin() ? dstStride : sign * (4 * width + rng.in(1, 9));
+    const long long span = (long long)(height - 1) * (4 * width + 9) + 4 * width;
+    const long long margin = 20;
+    const long long src =
+        margin + std::max(-ahead, 0LL) + (sign < 0 ? span - 4 * width : 0) + rng.in(0, 3);
+    Bytes mem = random_bytes(rng, size_t(src + std::max(ahead, 0LL) + span + margin + 4));
+    set_paths(rng.coin(), rng.coin(), rng.coin());
+    Bytes want = mem;
+    GFXSIMDBlit2(mem.data() + src + ahead, mem.data() + src, width, height, dstStride, srcStride);
+    model::move_rows(want, src + ahead, src, width, height, dstStride, srcStride);
+    ASSERT_TRUE(same(mem, want)) << width << "x" << height << " strides " << dstStride << ","
+                                 << srcStride;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, TransferOverlapping, ::testing::ValuesIn(kOverlaps),
+                         variant_name<Overlap>);
 
 TEST_F(Transfer, RectangleCopyDocumentedCases) {
   Bytes src(60);
@@ -86,11 +181,13 @@ TEST_F(Transfer, RectangleCopyDocumentedCases) {
   EXPECT_EQ(dst, Bytes(80, 0));
 }
 
-TEST_F(Transfer, TableLookupMatchesModel) {
+TEST_P(TransferAt, TableLookupMatchesModel) {
+  const Alignment al = GetParam();
   Rng rng(14);
   for (int iter = 0; iter < 4000; ++iter) {
     const int32_t count = random_count(rng), n = std::max(count, 0);
     const Pixels table = rng.pixels(256);
+    ByteArena table_at(table, {{0, al.second}});
     Pixels mem = rng.pixels(size_t(2 * n + 40));
     const int32_t src = rng.in(4, 12);
     int32_t dst;
@@ -100,10 +197,14 @@ TEST_F(Transfer, TableLookupMatchesModel) {
       default: dst = src + n + rng.in(0, 9); break;
     }
     Pixels want = mem;
-    GFXSIMDBlitTable(mem.data() + dst, mem.data() + src, table.data(), count);
+    ByteArena arena(mem, {{0, al.first}});
+    GFXSIMDBlitTable(arena.at(dst), arena.at(src), table_at.at(0), count);
     model::blit_table(want, dst, src, table, count);
-    ASSERT_TRUE(same(mem, want)) << "count " << count << " dst - src " << dst - src;
+    ASSERT_TRUE(same(arena.pixels(), want)) << "count " << count << " dst - src " << dst - src;
   }
+}
+
+TEST_F(Transfer, TableLookupDocumentedCase) {
   Pixels table(256, 0);
   table[3] = 0xCAFEF00D;
   uint32_t word = 0x12345603;
@@ -111,7 +212,8 @@ TEST_F(Transfer, TableLookupMatchesModel) {
   EXPECT_EQ(hex(word), hex(0xCAFEF00D));
 }
 
-TEST_F(Transfer, DisplaceMatchesModel) {
+TEST_P(TransferAt, DisplaceMatchesModel) {
+  const Alignment al = GetParam();
   Rng rng(15);
   for (int iter = 0; iter < 3000; ++iter) {
     const int32_t columns = rng.in(-1, 30), rows = rng.in(-1, 5);
@@ -122,7 +224,7 @@ TEST_F(Transfer, DisplaceMatchesModel) {
     for (auto& o : offsets) o = rng.in(-200, 196);
     const int32_t dstStride = rng.coin() ? 4 * c + rng.in(0, 7) : -(4 * c + rng.in(0, 7));
     const long long span = (long long)std::max(r - 1, 0) * (4 * c + 7) + 4 * c;
-    const long long dst = 10 + (dstStride < 0 ? span : 0) + rng.in(0, 3);
+    const long long dst = 12 + (dstStride < 0 ? span : 0) + (long long)al.first;
     Bytes out = random_bytes(rng, size_t(2 * span + 30));
     Bytes want = out;
     void* d = out.data() + dst;
@@ -132,6 +234,9 @@ TEST_F(Transfer, DisplaceMatchesModel) {
     ASSERT_TRUE(same(out, want)) << columns << "x" << rows << " stride " << dstStride;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Transfer, TransferAt, ::testing::ValuesIn(kAlignments),
+                         variant_name<Alignment>);
 
 TEST_F(Transfer, DisplaceReadsAcrossPixels) {
   const Pixels in = {0x44332211, 0x88776655, 0xCCBBAA99};
@@ -157,6 +262,108 @@ TEST_F(Transfer, Rgb24MatchesModel) {
     GFXRGB24(out.data() + dst, src.data(), rng.u32(), count, rows);
     model::rgb24(want, dst, src, count, rows);
     ASSERT_TRUE(same(out, want)) << "count " << count << " rows " << rows;
+  }
+}
+
+// The conversions run left to right, one group, word or pixel at a time,
+// with no exemption for overlap: where the output overlaps what is still to
+// be read, each read sees the writes before it, on every build.
+TEST_F(Transfer, Rgb24OverlappingItsSourceMatchesModel) {
+  // Destination minus source, in bytes: behind, in place, ahead by less than
+  // the bytes of four groups, and beyond.
+  const long long distances[] = {-24, -3, 0, 1, 3, 4, 5, 8, 12, 13, 31, 36, 48, 63, 64, 65, 100};
+  Rng rng(19);
+  for (const long long ahead : distances)
+    for (int iter = 0; iter < 300; ++iter) {
+      const int32_t count = rng.in(4, 40), rows = rng.in(1, 4);
+      const long long groups = count / 4 * rows;
+      const long long src = 32 + rng.in(0, 3);  // any alignment
+      Bytes mem = random_bytes(rng, size_t(src + std::max(16 * groups, ahead + 12 * groups) + 32));
+      if (rng.coin())
+        for (size_t i = 3; i < mem.size(); i += 4) mem[i] = 0;
+      Bytes want = mem;
+      const void* s = mem.data() + src;
+      GFXRGB24(mem.data() + src + ahead, static_cast<const uint32_t*>(s), 0, count, rows);
+      model::rgb24(want, src + ahead, src, count, rows);
+      ASSERT_TRUE(same(mem, want)) << "ahead " << ahead << " count " << count << " rows " << rows;
+    }
+  // Four groups, the output eight bytes ahead of the source.
+  Bytes buf(96);
+  for (size_t i = 0; i < buf.size(); ++i) buf[i] = (unsigned char)i;
+  Bytes want = buf;
+  GFXRGB24(buf.data() + 8, reinterpret_cast<const uint32_t*>(buf.data()), 0, 16, 1);
+  model::rgb24(want, 8, 0, 16, 1);
+  EXPECT_TRUE(same(buf, want));
+}
+
+TEST_F(Transfer, DisplaceFromItsOwnDestinationMatchesModel) {
+  Rng rng(20);
+  for (int iter = 0; iter < 6000; ++iter) {
+    const int32_t columns = rng.in(1, 30), rows = rng.in(1, 4);
+    const int32_t dstStride = (rng.coin() ? 1 : -1) * (4 * columns + rng.in(0, 7));
+    const long long span = (long long)(rows - 1) * std::abs(dstStride) + 4 * columns;
+    const long long margin = 40;
+    const long long dst = margin + (dstStride < 0 ? span - 4 * columns : 0) + rng.in(0, 3);
+    Bytes mem = random_bytes(rng, size_t(span + 2 * margin + 4));
+    // The base inside the destination, each offset near the pixel it fills:
+    // often on one of the three before it, which a group of four would not
+    // yet have written.
+    const long long base = dst + rng.in(-12, 12);
+    std::vector<int32_t> offsets;
+    for (int32_t r = 0; r < rows; ++r)
+      for (int32_t c = 0; c < columns; ++c) {
+        const long long at = dst + (long long)r * dstStride + 4 * c + rng.in(-16, 8);
+        offsets.push_back(int32_t(std::clamp<long long>(at, 0, (long long)mem.size() - 4) - base));
+      }
+    Bytes want = mem;
+    void* d = mem.data() + dst;
+    GFXDisplace(static_cast<uint32_t*>(d), mem.data() + base, offsets.data(), columns, rows,
+                dstStride);
+    model::displace(want, dst, want, base, offsets, columns, rows, dstStride);
+    ASSERT_TRUE(same(mem, want)) << columns << "x" << rows << " stride " << dstStride << " base "
+                                 << base - dst;
+  }
+}
+
+TEST_F(Transfer, DisplaceOverItsOwnOffsetsMatchesModel) {
+  // The destination one to three words ahead of the offsets, so that each
+  // offset may be a word written before it. Every word read is itself an
+  // offset into the read pixels, whichever it turns out to be.
+  Rng rng(21);
+  for (int iter = 0; iter < 3000; ++iter) {
+    const int32_t columns = rng.in(1, 30), rows = rng.in(1, 4), words = 64;
+    const int32_t dstStride = 4 * columns + 4 * rng.in(0, 2);
+    const long long offsets = 4LL * words, ahead = 4 * rng.in(1, 3);
+    Pixels mem(size_t(words + columns * rows + 3 * dstStride / 4 * rows + 16));
+    for (auto& w : mem) w = uint32_t(4 * rng.in(0, words - 1));
+    Bytes bytes(mem.size() * 4);
+    std::memcpy(bytes.data(), mem.data(), bytes.size());
+    Bytes want = bytes;
+    void* d = bytes.data() + offsets + ahead;
+    const void* o = bytes.data() + offsets;
+    GFXDisplace(static_cast<uint32_t*>(d), bytes.data(), static_cast<const int32_t*>(o), columns,
+                rows, dstStride);
+    model::displace(want, offsets + ahead, want, 0, want, offsets, columns, rows, dstStride);
+    ASSERT_TRUE(same(bytes, want)) << columns << "x" << rows << " ahead " << ahead;
+  }
+}
+
+TEST_F(Transfer, TableLookupFromItsOwnDestinationMatchesModel) {
+  Rng rng(22);
+  for (int iter = 0; iter < 4000; ++iter) {
+    const int32_t count = rng.in(1, 300);
+    Pixels mem = rng.pixels(size_t(3 * count + 3 * 256 + 40));
+    const long long dst = 256 + 8;
+    // The table anywhere from just before the destination to its last word,
+    // often right on it; the source apart, or the destination itself.
+    const long long table = rng.coin() ? dst : dst + rng.in(-255, count - 1);
+    const long long src = rng.in(0, 3) == 0 ? dst : dst + count + 256 + rng.in(0, 9);
+    Pixels want = mem;
+    ByteArena arena(mem, {{0, size_t(rng.in(0, 3))}});
+    GFXSIMDBlitTable(arena.at(dst), arena.at(src), arena.at(table), count);
+    model::blit_table(want, dst, src, table, count);
+    ASSERT_TRUE(same(arena.pixels(), want))
+        << "count " << count << " table - dst " << table - dst << " src - dst " << src - dst;
   }
 }
 

@@ -15,13 +15,15 @@ using namespace gfx::simd;
 
 // One pass with the operation fixed at compile time (each a lambda of its
 // own type), on either path: `wide` combines lanes of (d, s), `plain` one
-// pixel. The plain loop is left to the
-// compiler, which vectorises it where dst and src do not overlap.
+// pixel. The plain loop is left to the compiler, which vectorises it where
+// dst and src do not overlap; its pixels go through the unaligned lane loads,
+// since neither pointer need be aligned.
 template <class Wide, class Plain>
 void buffer_op(uint32_t* dst, const uint32_t* src, int32_t count, Wide wide, Plain plain) {
   if (count <= 0) return;
   if (!frame::mmx_on()) {
-    for (int32_t i = 0; i < count; ++i) dst[i] = plain(dst[i], src[i]);
+    for (int32_t i = 0; i < count; ++i)
+      Px{plain(Px::load(dst + i).v, Px::load(src + i).v)}.store(dst + i);
     return;
   }
   const size_t groups = size_t(count) / 4;

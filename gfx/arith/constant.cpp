@@ -63,16 +63,21 @@ void fill(uint32_t* dst, uint32_t color, int32_t count) {
 }
 
 void pset(uint32_t* pixel, uint32_t color, int32_t mode) {
+  const bool wide = frame::mmx_on();
+  pset_on(pixel, color, mode, wide);
+  if (wide && (mode == GFXMODE_ADD || mode == GFXMODE_SUB)) frame::release_unless_locked();
+}
+
+void pset_on(uint32_t* pixel, uint32_t color, int32_t mode, bool wide) {
   if (mode == GFXMODE_FILL) {
     *pixel = color;
     return;
   }
   if (mode != GFXMODE_ADD && mode != GFXMODE_SUB) return;
-  if (frame::mmx_on()) {
-    // Wide: all four bytes.
+  if (wide) {
+    // All four bytes.
     const Px p = Px::load(pixel), c = Px::splat(color);
     (mode == GFXMODE_ADD ? adds_u8(p, c) : subs_u8(p, c)).store(pixel);
-    frame::release_unless_locked();
   } else {
     *pixel = mode == GFXMODE_ADD ? add_rgb(*pixel, color) : sub_rgb(*pixel, color);
   }

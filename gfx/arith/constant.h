@@ -13,5 +13,8 @@ void sub_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t coun
                int32_t rows);
 void fill(uint32_t* dst, uint32_t color, int32_t count);
 void pset(uint32_t* pixel, uint32_t color, int32_t mode);
+// The pixel on the path given (wide: the MMX switch set), without reading a
+// switch or releasing the MMX state.
+void pset_on(uint32_t* pixel, uint32_t color, int32_t mode, bool wide);
 
 }  // namespace gfx::arith

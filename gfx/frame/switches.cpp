@@ -15,7 +15,11 @@ void lock_emms(int32_t lock) {
     emmsLocked.store(v, std::memory_order_relaxed);
     return;
   }
-  if (locked() && mmx_on()) release_mmx_state();
+  unlock_emms(mmx_on());
+}
+
+void unlock_emms(bool wide) {
+  if (locked() && wide) release_mmx_state();
   emmsLocked.store(0, std::memory_order_relaxed);
 }
 

@@ -33,5 +33,9 @@ inline void release_unless_locked() {
 // The internal form of GFXLockEMMS, for the primitives that bracket a run of
 // single-pixel calls with it.
 void lock_emms(int32_t lock);
+// Clears the lock, releasing the MMX state when `wide` (the MMX switch as
+// the caller read it on entry) and the lock was set: the clearing form of
+// lock_emms without a second read of the switch.
+void unlock_emms(bool wide);
 
 }  // namespace gfx::frame

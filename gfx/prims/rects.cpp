@@ -56,13 +56,16 @@ void draw_horizontal_line(const GFXSurface& s, const GFXRect& r) {
 
 void draw_vertical_line(const GFXSurface& s, const GFXRect& r) {
   uint32_t* p = corner(s, r);
-  const int32_t k = row_count(r);
-  // Hold the lock over the single pixels so that the line ends with one
-  // release instead of one per pixel; a lock the caller set stays theirs.
+  const int32_t k = row_count(r), step = s.width, mode = s.mode;
+  const uint32_t color = s.color;
+  // The switches are read once, on entry: every pixel takes the path they
+  // chose then. The lock is held over the pixels so that the line ends with
+  // one release instead of one per pixel; a lock the caller set stays theirs.
+  const bool wide = frame::mmx_on();
   const bool was_locked = frame::locked();
   if (!was_locked) frame::lock_emms(1);
-  for (int32_t i = 0; i < k; ++i, p += s.width) arith::pset(p, s.color, s.mode);
-  if (!was_locked) frame::lock_emms(0);
+  for (int32_t i = 0; i < k; ++i, p += step) arith::pset_on(p, color, mode, wide);
+  if (!was_locked) frame::unlock_emms(wide);
 }
 
 }  // namespace gfx::prims

@@ -195,11 +195,19 @@ inline Words shl(Words a, int n) {
 }
 #endif
 
+// Entry n of a table of 32-bit words, which may lie at any address.
+inline uint32_t entry(const uint32_t* table, size_t n) {
+  uint32_t v;
+  std::memcpy(&v, table + n, sizeof v);
+  return v;
+}
+
 // Table lookup by byte 0 of each pixel.
 template <class T>
 inline Swar<T> lookup(Swar<T> s, const uint32_t* table) {
   T r = 0;
-  for (unsigned k = 0; k < sizeof(T) / 4; ++k) r |= T{table[(s.v >> (32 * k)) & 0xFF]} << (32 * k);
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k)
+    r |= T{entry(table, (s.v >> (32 * k)) & 0xFF)} << (32 * k);
   return {r};
 }
 // The 32-bit word at base + offset for each offset (a byte distance, any
@@ -219,16 +227,38 @@ inline Swar<T> gather_bytes(const void* base, Swar<T> offsets) {
   return {r};
 }
 
+// Whether some word k of a gathered group (word k at base + offset k) would
+// read a byte of words 0 to k - 1 of the group's destination `out`, which
+// the order one word at a time writes first. A single word never does.
+template <class T>
+inline bool reads_own_group(const void*, Swar<T>, const void*) {
+  static_assert(sizeof(T) == 4, "one word");
+  return false;
+}
+
 #if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
+// Word k reads bytes of words 0 to k - 1 when base + offset - out lies in
+// [-3, 4k - 1]: plus 3, below 4k + 3 unsigned. Taken in 32 bits the test can
+// also hold for a word far away, which only costs the slower order.
+inline bool reads_own_group(const void* base, V128 offsets, const void* out) {
+  const auto apart =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base) - reinterpret_cast<uintptr_t>(out));
+  const __m128i flip = _mm_set1_epi32(INT32_MIN);  // unsigned order by signed compares
+  const __m128i t = _mm_add_epi32(offsets.v, _mm_set1_epi32(static_cast<int>(apart + 3)));
+  const __m128i limit = _mm_setr_epi32(0, 7, 11, 15);
+  const __m128i reads = _mm_cmplt_epi32(_mm_xor_si128(t, flip), _mm_xor_si128(limit, flip));
+  return _mm_movemask_epi8(reads) != 0;
+}
+
 // Gathers load one element at a time: independent scalar loads into one
 // vector store beat the gather instructions, which are slow on many
 // processors. The gathering kernels walk GatherLanes.
 inline V128 lookup(V128 s, const uint32_t* table) {
   alignas(16) uint32_t e[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(e), s.v);
-  return {_mm_setr_epi32(static_cast<int>(table[e[0] & 0xFF]), static_cast<int>(table[e[1] & 0xFF]),
-                         static_cast<int>(table[e[2] & 0xFF]),
-                         static_cast<int>(table[e[3] & 0xFF]))};
+  return {_mm_setr_epi32(
+      static_cast<int>(entry(table, e[0] & 0xFF)), static_cast<int>(entry(table, e[1] & 0xFF)),
+      static_cast<int>(entry(table, e[2] & 0xFF)), static_cast<int>(entry(table, e[3] & 0xFF)))};
 }
 inline V128 gather_bytes(const void* base, V128 offsets) {
   alignas(16) uint32_t e[4];
@@ -455,6 +485,7 @@ constexpr size_t widest_bytes(Lanes<V, Vs...>) {
   return V::kPixels * 4;
 }
 inline constexpr size_t kWideBytes = widest_bytes(Wide{});
+inline constexpr size_t kGatherBytes = widest_bytes(GatherLanes{});
 // A destination this close ahead of its source sees a lane of either width
 // (the widest, or a single pixel) read bytes that the pair-wise order writes
 // first.
@@ -487,6 +518,12 @@ inline bool just_ahead(const void* dst, const void* src, size_t bytes = kHazardB
 // included.
 inline bool overlap(const void* a, const void* b, size_t bytes) {
   return bytes != 0 && (a == b || just_ahead(a, b, bytes) || just_ahead(b, a, bytes));
+}
+
+// The same for spans of different sizes.
+inline bool overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return aBytes != 0 && bBytes != 0 && (x - y < bBytes || y - x < aBytes);
 }
 
 // dst[i] = op(src[i]...) for n pixels, op written once for every lane type.

@@ -24,26 +24,40 @@ GFX_API void GFXSIMDBlitTable(uint32_t* dst, const uint32_t* src, const uint32_t
     using V = decltype(lane);
     lookup(V::load(src + i), table).store(dst + i);
   };
-  // A destination a few words ahead of its source must see the words it
-  // has just written, one at a time.
-  if (just_ahead(dst, src, kWideBytes))
+  // A destination a few words ahead of its source, or one that holds part
+  // of the table, must see the words it has just written: one at a time.
+  if (just_ahead(dst, src, kWideBytes) ||
+      overlap(dst, size_t(count) * 4, table, 256 * sizeof(uint32_t)))
     walk(Lanes<Px>{}, size_t(count), body);
   else
     walk(GatherLanes{}, size_t(count), body);
 }
 
 // Each destination pixel is the 32-bit word at base + its own byte offset;
-// the offsets are consumed in order, row after row.
+// the offsets are consumed in order, row after row, one pixel at a time: a
+// word read from the destination, or an offset that lies in it, is what the
+// pixels before it have left there.
 GFX_API void GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets, int32_t columns,
                          int32_t rows, int32_t dstStride) {
   if (columns <= 0 || rows <= 0) return;
   auto row = reinterpret_cast<uintptr_t>(dst);
   for (int32_t r = 0; r < rows; ++r, row = advance(row, dstStride)) {
     auto* out = reinterpret_cast<unsigned char*>(row);
-    walk(GatherLanes{}, size_t(columns), [&](auto lane, size_t c) {
+    auto pixel = [&](size_t c) { gather_bytes(base, Px::load(offsets + c)).store(out + 4 * c); };
+    auto body = [&](auto lane, size_t c) {
       using V = decltype(lane);
-      gather_bytes(base, V::load(offsets + c)).store(out + 4 * c);
-    });
+      const V o = V::load(offsets + c);
+      if (reads_own_group(base, o, out + 4 * c))
+        for (size_t k = 0; k < V::kPixels; ++k) pixel(c + k);
+      else
+        gather_bytes(base, o).store(out + 4 * c);
+    };
+    // Offsets and row advance together: a row a few words ahead of its
+    // offsets would write some of them before they are read.
+    if (just_ahead(out, offsets, kGatherBytes))
+      walk(Lanes<Px>{}, size_t(columns), body);
+    else
+      walk(GatherLanes{}, size_t(columns), body);
     offsets += columns;
   }
 }
@@ -55,21 +69,31 @@ GFX_API void GFXRGB24(uint8_t* dst, const uint32_t* src, uint32_t reserved, int3
   (void)reserved;
   if (count >= 4 && rows > 0) {
     size_t groups = size_t(count / 4) * size_t(rows);
+    while (groups > 0) {
 #if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
-    // Four groups at a time fill three whole 16-byte stores.
-    for (; groups >= 4; groups -= 4, src += 16, dst += 48) {
-      const __m128i g0 = pack24(V128::load(src).v), g1 = pack24(V128::load(src + 4).v);
-      const __m128i g2 = pack24(V128::load(src + 8).v), g3 = pack24(V128::load(src + 12).v);
-      V128{_mm_or_si128(g0, _mm_slli_si128(g1, 12))}.store(dst);
-      V128{_mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8))}.store(dst + 16);
-      V128{_mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4))}.store(dst + 32);
-    }
+      // Four groups at a time fill three whole 16-byte stores, all 64 bytes
+      // read first: not where the output lies less than that ahead of the
+      // source, since a group may read what the groups before it wrote.
+      // The output falls back 16 bytes a step, so this is asked every step.
+      if (groups >= 4 && !just_ahead(dst, src, 64)) {
+        const __m128i g0 = pack24(V128::load(src).v), g1 = pack24(V128::load(src + 4).v);
+        const __m128i g2 = pack24(V128::load(src + 8).v), g3 = pack24(V128::load(src + 12).v);
+        V128{_mm_or_si128(g0, _mm_slli_si128(g1, 12))}.store(dst);
+        V128{_mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8))}.store(dst + 16);
+        V128{_mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4))}.store(dst + 32);
+        groups -= 4;
+        src += 16;
+        dst += 48;
+        continue;
+      }
 #endif
-    // Nothing is written past the last group.
-    for (; groups > 0; --groups, src += 4, dst += 12) {
+      // One group; nothing is written past the last.
       uint32_t p[4];
       std::memcpy(p, src, sizeof p);
       pack24_group(p, dst);
+      --groups;
+      src += 4;
+      dst += 12;
     }
   }
   gfx::frame::release_mmx_state();  // always, also with no whole group
