@@ -163,7 +163,20 @@ void set_opacity(xcb_connection_t* c, xcb_window_t w, uint32_t value) {
 
 // Called once, by whoever finds libxcb first: at process exit it runs before
 // the loader finalises any library, see find_module.
-void teardown();
+void teardown(void*);
+
+}  // namespace
+}  // namespace gfx::window
+
+// The C++ runtime's exit-handler registration, which atexit also uses. Called
+// with this library's own handle, the handler runs at dlclose of the library
+// too; plain atexit, as some tools intercept it, would lose that handle and
+// run the handler after the code is gone.
+extern "C" int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
+extern "C" __attribute__((visibility("hidden"))) void* __dso_handle;
+
+namespace gfx::window {
+namespace {
 
 void* find_module(const char* name) {
   if (std::strcmp(name, "USER32") != 0) return nullptr;
@@ -178,7 +191,7 @@ void* find_module(const char* name) {
     // loader runs the destructors of a library the host links to in an
     // order that may put libxcb's first, whereas exit handlers registered
     // after start-up run before all of them.
-    std::atexit(teardown);
+    __cxa_atexit(teardown, nullptr, &__dso_handle);
   } else {
     dlclose(handle);  // one reference is enough
     handle = libxcb;
@@ -249,7 +262,7 @@ void redraw(GFXWindow window, uint32_t) {
 // Closes the connection and lets go of libxcb. A call still running on
 // another thread keeps everything as it is: at process exit the system
 // closes the connection anyway.
-void teardown() {
+void teardown(void*) {
   if (pthread_mutex_trylock(&lock) != 0) return;
   if (connection != nullptr) x.disconnect(connection);
   connection = nullptr;
