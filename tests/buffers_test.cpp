@@ -160,6 +160,29 @@ TEST_P(LongBlends, MatchModelOnBothPaths) {
 INSTANTIATE_TEST_SUITE_P(Buffers, LongBlends, ::testing::ValuesIn(kLongBlends),
                          variant_name<LongBlend>);
 
+// A destination one pixel ahead of a source sees the pixels it has just
+// written, pair after pair, on either side of the streaming threshold.
+TEST_F(Buffers, BlendOnePixelAheadOfItsSourceGoesPairByPair) {
+  for (const int32_t count : {kStreamPixels - 4, kStreamPixels + 8}) {
+    const size_t n = size_t(count);
+    Rng rng(27);
+    const Pixels start = rng.pixels(n + 1), b = rng.pixels(n);
+    const uint32_t wa = 0x80FF4010, wb = 0x7F00C0EF;
+    for (const bool sse : {true, false}) {
+      Pixels got = start, want = start;
+      set_paths(!sse, sse, false);
+      GFXBlendBMP(got.data() + 1, got.data(), b.data(), wa, wb, count);
+      for (size_t i = 0; i + 1 < n; i += 2) {
+        const uint32_t a0 = want[i], a1 = want[i + 1];
+        want[i + 1] = model::blend_pixel(a0, b[i], wa, wb);
+        want[i + 2] = model::blend_pixel(a1, b[i + 1], wa, wb);
+      }
+      for (size_t i = 0; i <= n; ++i)
+        ASSERT_EQ(hex(got[i]), hex(want[i])) << "pixel " << i << " count " << count << " sse " << sse;
+    }
+  }
+}
+
 TEST_F(Buffers, StreamingBlendOffThePixelGrid) {
   // A destination that is not even 4-byte aligned still gets every group.
   Rng rng(11);

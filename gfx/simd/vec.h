@@ -543,9 +543,11 @@ inline void map_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
 // As map_span, with stores that bypass the caches: single pixels up to a
 // destination aligned for the widest lane, then aligned wide stores. The
 // stores are fenced before returning, so a host that hands the buffer to
-// another thread sees them in order.
+// another thread sees them in order. A destination just ahead of a source
+// takes map_span's pair-wise order, whatever the size.
 template <class Op, class... Src>
 inline void stream_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
+  if ((just_ahead(dst, src) || ...)) return map_span(dst, n, op, src...);
   auto body = [&](auto lane, size_t i) {
     using V = decltype(lane);
     op(V::load(src + i)...).stream(dst + i);
