@@ -12,6 +12,7 @@ packages=(
   xvfb xauth     # an X server for that test (xvfb-run)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64  # gfx.dll, 32- and 64-bit
   wine wine64 wine32:i386                  # which runs the Windows tests
+  clang libclang-rt-14-dev                 # the fuzz targets: libFuzzer and the sanitizers
 )
 
 missing=()
