@@ -14,6 +14,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64  # gfx.dll, 32- and 64-bit
   wine wine64 wine32:i386                  # which runs the Windows tests
   valgrind       # memory checks of the tests (scripts/valgrind.sh)
+  clang libclang-rt-14-dev                 # the fuzz targets: libFuzzer and the sanitizers
 )
 
 missing=()
