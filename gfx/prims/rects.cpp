@@ -14,14 +14,19 @@ uint32_t* corner(const GFXSurface& s, const GFXRect& r) {
   return pixel_at(s.pixels, sub32(sub32(s.height, 1), r.bottom), s.width, r.left);
 }
 
-// Pixels in the column range; an empty range is an empty span, never a huge
-// unsigned count.
+// Pixels in the column range. A range with right < left is empty however far
+// apart the two lie: it is never a huge unsigned count, nor the small one
+// that the 32-bit difference wraps to (right INT32_MIN, left INT32_MAX).
 uint32_t span_width(const GFXRect& r) {
+  if (r.right < r.left) return 0;
   const int32_t n = add32(sub32(r.right, r.left), 1);
   return n > 0 ? static_cast<uint32_t>(n) : 0;
 }
 
-int32_t row_count(const GFXRect& r) { return add32(sub32(r.bottom, r.top), 1); }
+// Rows in the range, likewise 0 whenever bottom < top.
+int32_t row_count(const GFXRect& r) {
+  return r.bottom < r.top ? 0 : add32(sub32(r.bottom, r.top), 1);
+}
 
 }  // namespace
 
@@ -35,7 +40,9 @@ void fill_rect(const GFXSurface& s, const GFXRect& r) {
     case GFXMODE_ADDS: arith::adds_value(p, p, s.color, s.color2, n, s.width, k); break;
     case GFXMODE_SUB: arith::sub_value(p, p, s.color, n, s.width, k); break;
     case GFXMODE_FILL:
-      // The row of `bottom` first, then upward in memory.
+      // The row of `bottom` first, then upward in memory. Empty rows are
+      // not walked: there may be billions of them.
+      if (n == 0) break;
       for (int32_t row = 0; row < k; ++row, p += s.width)
         arith::fill(p, s.color, static_cast<int32_t>(n));
       break;
@@ -61,7 +68,9 @@ void draw_vertical_line(const GFXSurface& s, const GFXRect& r) {
   // release instead of one per pixel; a lock the caller set stays theirs.
   const bool was_locked = frame::locked();
   if (!was_locked) frame::lock_emms(1);
-  for (int32_t i = 0; i < k; ++i, p += s.width) arith::pset(p, s.color, s.mode);
+  // A mode that draws nothing walks no rows (the lock bracket still runs).
+  const bool draws = s.mode == GFXMODE_FILL || s.mode == GFXMODE_ADD || s.mode == GFXMODE_SUB;
+  for (int32_t i = 0; draws && i < k; ++i, p += s.width) arith::pset(p, s.color, s.mode);
   if (!was_locked) frame::lock_emms(0);
 }
 
