@@ -34,10 +34,11 @@ void sawtooth(Sign sign, uint32_t* dst, const uint32_t* src, int32_t amplitude, 
   alignas(32) uint32_t amount[kChunk];
   for (int32_t row = 0; row < height; ++row) {
     const uint32_t r = draw();
+    if (width <= 0) continue;  // the row's value is drawn, nothing is written
     const unsigned step = gfx::byte_of(r, 0), step3 = gfx::byte_of(r, 2);
     uint32_t* d = dst + ptrdiff_t{row} * width;
     const uint32_t* s = src + ptrdiff_t{row} * width;
-    for (size_t x = 0; x < size_t(std::max(width, 0)); x += kChunk) {
+    for (size_t x = 0; x < size_t(width); x += kChunk) {
       const size_t n = std::min(kChunk, size_t(width) - x);
       // Pairs from the row's own first pixel; an odd last pixel is done
       // alone and still advances the accumulator once.
