@@ -2,6 +2,7 @@
 // last memory row. All pixel work goes through the constant-colour spans, so
 // each mode's per-byte result, and its MMX-state release, is theirs.
 #include "gfx/arith/constant.h"
+#include "gfx/frame/checked.h"
 #include "gfx/frame/pixel.h"
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
@@ -34,6 +35,8 @@ void fill_rect(const GFXSurface& s, const GFXRect& r) {
   uint32_t* p = corner(s, r);
   const uint32_t n = span_width(r);
   const int32_t k = row_count(r);
+  if (r.right >= r.left && r.bottom >= r.top && s.mode >= GFXMODE_FILL && s.mode <= GFXMODE_ADDS)
+    GFX_CHECK(rect("GFXFillRect", s, r, checked::kColumns | checked::kRows));
   if (k <= 0) return;
   switch (s.mode) {
     case GFXMODE_ADD: arith::add_value(p, p, s.color, n, s.width, k); break;
@@ -53,6 +56,8 @@ void fill_rect(const GFXSurface& s, const GFXRect& r) {
 void draw_horizontal_line(const GFXSurface& s, const GFXRect& r) {
   uint32_t* p = corner(s, r);
   const uint32_t n = span_width(r);
+  if (r.right >= r.left && s.mode >= GFXMODE_FILL && s.mode <= GFXMODE_SUB)
+    GFX_CHECK(rect("GFXDrawHorizontalLine", s, r, checked::kColumns | checked::kRow));
   switch (s.mode) {
     case GFXMODE_FILL: arith::fill(p, s.color, static_cast<int32_t>(n)); break;
     case GFXMODE_ADD: arith::add_value(p, p, s.color, n, 0, 1); break;
@@ -70,6 +75,8 @@ void draw_vertical_line(const GFXSurface& s, const GFXRect& r) {
   if (!was_locked) frame::lock_emms(1);
   // A mode that draws nothing walks no rows (the lock bracket still runs).
   const bool draws = s.mode == GFXMODE_FILL || s.mode == GFXMODE_ADD || s.mode == GFXMODE_SUB;
+  if (draws && r.bottom >= r.top)
+    GFX_CHECK(rect("GFXDrawVerticalLine", s, r, checked::kColumn | checked::kRows));
   for (int32_t i = 0; draws && i < k; ++i, p += s.width) arith::pset(p, s.color, s.mode);
   if (!was_locked) frame::lock_emms(0);
 }
