@@ -101,7 +101,8 @@ class BadInput : public Switches {
   static void each_path(F body) {
     for (const Paths& p : kPaths) {
       set_paths(p.mmx, p.sse, false);
-      SCOPED_TRACE(std::string("mmx ") + (p.mmx ? "on" : "off") + ", sse " + (p.sse ? "on" : "off"));
+      SCOPED_TRACE(std::string("mmx ") + (p.mmx ? "on" : "off") + ", sse " +
+                   (p.sse ? "on" : "off"));
       body(p.mmx, p.sse);
     }
     reset();
@@ -140,7 +141,8 @@ TEST_F(BadInput, Switches) {
                    Buf px({0x10101010u}, f);
                    // A clear lock lets the wide single pixel release the state.
                    GFXLockEMMS(v);
-                   EXPECT_EQ(releases_mmx([&] { GFXPset(px.p(), 0x01010101u, GFXMODE_ADD); }), !set);
+                   EXPECT_EQ(releases_mmx([&] { GFXPset(px.p(), 0x01010101u, GFXMODE_ADD); }),
+                             !set);
                    EXPECT_TRUE(px.holds({0x11111111u}));
                    // Clearing the lock with a value whose low byte is 0 releases
                    // the state once, as 0 does.
@@ -176,7 +178,8 @@ void expect_refused(void* address) {
 TEST_F(BadInput, Blocks) {
   Table t;
   for (int32_t size : {-1, -15, -16, kMin, kMin + 15})
-    t.push_back({"GFXAlloc(" + str(size) + ")", [size](Flush) { EXPECT_EQ(GFXAlloc(size), nullptr); }});
+    t.push_back(
+        {"GFXAlloc(" + str(size) + ")", [size](Flush) { EXPECT_EQ(GFXAlloc(size), nullptr); }});
   t.push_back({"GFXAlloc(0)", [](Flush) {
                  void* a = GFXAlloc(0);
                  ASSERT_NE(a, nullptr);
@@ -274,23 +277,23 @@ TEST_F(BadInput, ConstantColour) {
     };
     for (Shape s : {Shape{1, 1, 1}, Shape{3, 3, 1}, Shape{3, 3, 4}, Shape{5, 0, 3}, Shape{2, -2, 3},
                     Shape{1, -1, 7}, Shape{3, -5, 2}})
-      t.push_back({name + " count " + std::to_string(s.count) + " step " + str(s.step) + " rows " +
-                       str(s.rows),
-                   [=, &rng](Flush f) {
-                     const int32_t rowsSpan = s.step == 0 ? 1 : s.rows;
-                     const size_t n = size_t(std::abs(s.step)) * size_t(rowsSpan - 1) + s.count;
-                     const Pixels init = rng.pixels(n);
-                     const long long first = s.step < 0 ? (long long)(rowsSpan - 1) * -s.step : 0;
-                     const uint32_t color = rng.pixel(), ceiling = rng.pixel();
-                     each_path([&](bool, bool) {
-                       Buf b(init, f);
-                       Pixels want = init;
-                       model::row_op(want, first, first, op, color, ceiling, s.count, s.step, s.rows);
-                       row_call(op, b.p() + first, b.p() + first, color, ceiling, s.count, s.step,
-                                s.rows);
-                       EXPECT_TRUE(b.holds(want));
-                     });
-                   }});
+      t.push_back(
+          {name + " count " + std::to_string(s.count) + " step " + str(s.step) + " rows " +
+               str(s.rows),
+           [=, &rng](Flush f) {
+             const int32_t rowsSpan = s.step == 0 ? 1 : s.rows;
+             const size_t n = size_t(std::abs(s.step)) * size_t(rowsSpan - 1) + s.count;
+             const Pixels init = rng.pixels(n);
+             const long long first = s.step < 0 ? (long long)(rowsSpan - 1) * -s.step : 0;
+             const uint32_t color = rng.pixel(), ceiling = rng.pixel();
+             each_path([&](bool, bool) {
+               Buf b(init, f);
+               Pixels want = init;
+               model::row_op(want, first, first, op, color, ceiling, s.count, s.step, s.rows);
+               row_call(op, b.p() + first, b.p() + first, color, ceiling, s.count, s.step, s.rows);
+               EXPECT_TRUE(b.holds(want));
+             });
+           }});
   }
   for (int32_t count : {0, -1, kMin})
     t.push_back({"GFXFill count " + str(count), [count](Flush f) {
@@ -416,14 +419,14 @@ TEST_F(BadInput, Filters) {
   Rng rng(13);
   for (int32_t count : {0, -1, kMin})
     for (uint32_t level : {0u, 255u, 256u, 0x80000000u, 0xFFFFFFFFu})
-      t.push_back({"GFXMonotone count " + str(count) + " level " + std::to_string(level),
-                   [=](Flush f) {
-                     each_path([&](bool, bool) {
-                       Buf empty({}, f);
-                       GFXMonotone(empty.p(), level, count);
-                       GFXMonotone(nullptr, level, count);
-                     });
-                   }});
+      t.push_back(
+          {"GFXMonotone count " + str(count) + " level " + std::to_string(level), [=](Flush f) {
+             each_path([&](bool, bool) {
+               Buf empty({}, f);
+               GFXMonotone(empty.p(), level, count);
+               GFXMonotone(nullptr, level, count);
+             });
+           }});
   for (int32_t count : {1, 2, 3})
     for (uint32_t level : {0u, 128u, 256u, 0x80000000u, 0xFFFFFFFFu})
       t.push_back({"GFXMonotone count " + str(count) + " level " + std::to_string(level),
@@ -441,9 +444,9 @@ TEST_F(BadInput, Filters) {
   struct Size {
     int32_t w, h;
   };
-  for (Size s : {Size{0, 5}, Size{-1, 5}, Size{kMin, 5}, Size{5, 2}, Size{5, 0}, Size{5, -1},
-                 Size{5, kMin}, Size{kMax, 2}, Size{kMax, kMin}, Size{0, kMax}, Size{kMin, kMax},
-                 Size{kMin, kMin}})
+  for (Size s :
+       {Size{0, 5}, Size{-1, 5}, Size{kMin, 5}, Size{5, 2}, Size{5, 0}, Size{5, -1}, Size{5, kMin},
+        Size{kMax, 2}, Size{kMax, kMin}, Size{0, kMax}, Size{kMin, kMax}, Size{kMin, kMin}})
     t.push_back({"GFXBlur " + str(s.w) + " x " + str(s.h), [s](Flush f) {
                    each_path([&](bool, bool) {
                      Buf empty({}, f);
@@ -480,9 +483,9 @@ TEST_F(BadInput, Filters) {
       int32_t amplitude, w, h;
       long draws;  // with the MMX switch set
     };
-    for (Args a : {Args{0, 4, 4, 0}, Args{0, kMax, kMax, 0}, Args{255, 4, 0, 0}, Args{255, 4, -1, 0},
-                   Args{kMin, kMax, kMin, 0}, Args{255, 0, 3, 3}, Args{255, -1, 3, 3},
-                   Args{kMax, kMin, 2, 2}, Args{-1, kMin, 1, 1}})
+    for (Args a : {Args{0, 4, 4, 0}, Args{0, kMax, kMax, 0}, Args{255, 4, 0, 0},
+                   Args{255, 4, -1, 0}, Args{kMin, kMax, kMin, 0}, Args{255, 0, 3, 3},
+                   Args{255, -1, 3, 3}, Args{kMax, kMin, 2, 2}, Args{-1, kMin, 1, 1}})
       t.push_back({name + " amplitude " + str(a.amplitude) + ", " + str(a.w) + " x " + str(a.h),
                    [=](Flush f) {
                      each_path([&](bool mmx, bool) {
@@ -521,37 +524,37 @@ TEST_F(BadInput, Filters) {
   struct Slice {
     int32_t amplitude, w, h;
   };
-  for (Slice s : {Slice{0, 4, 4}, Slice{-1, 4, 4}, Slice{kMin, 4, 4}, Slice{5, 4, 4},
-                  Slice{kMax, 4, 4}, Slice{1, 0, 4}, Slice{1, -1, 4}, Slice{1, kMin, 4},
-                  Slice{1, 4, 0}, Slice{1, 4, -1}, Slice{1, 4, kMin}, Slice{kMax, kMax, kMin},
-                  Slice{kMax, kMax, 0}})
-    t.push_back({"GFXAddSliceNoise amplitude " + str(s.amplitude) + ", " + str(s.w) + " x " +
-                     str(s.h),
-                 [=](Flush f) {
-                   each_path([&](bool, bool) {
-                     script_rand({});
-                     Buf empty({}, f);
-                     GFXAddSliceNoise(empty.p(), s.amplitude, s.w, s.h);
-                     GFXAddSliceNoise(nullptr, s.amplitude, s.w, s.h);
-                     EXPECT_EQ(scripted_rand().calls, 0);
-                   });
-                 }});
+  for (Slice s :
+       {Slice{0, 4, 4}, Slice{-1, 4, 4}, Slice{kMin, 4, 4}, Slice{5, 4, 4}, Slice{kMax, 4, 4},
+        Slice{1, 0, 4}, Slice{1, -1, 4}, Slice{1, kMin, 4}, Slice{1, 4, 0}, Slice{1, 4, -1},
+        Slice{1, 4, kMin}, Slice{kMax, kMax, kMin}, Slice{kMax, kMax, 0}})
+    t.push_back(
+        {"GFXAddSliceNoise amplitude " + str(s.amplitude) + ", " + str(s.w) + " x " + str(s.h),
+         [=](Flush f) {
+           each_path([&](bool, bool) {
+             script_rand({});
+             Buf empty({}, f);
+             GFXAddSliceNoise(empty.p(), s.amplitude, s.w, s.h);
+             GFXAddSliceNoise(nullptr, s.amplitude, s.w, s.h);
+             EXPECT_EQ(scripted_rand().calls, 0);
+           });
+         }});
   for (Slice s : {Slice{1, 1, 3}, Slice{3, 3, 2}, Slice{2, 5, 3}})
-    t.push_back({"GFXAddSliceNoise amplitude " + str(s.amplitude) + ", " + str(s.w) + " x " +
-                     str(s.h),
-                 [=, &rng](Flush f) {
-                   const size_t n = size_t(s.w) * size_t(s.h);
-                   const Pixels init = rng.pixels(n);
-                   std::vector<int> values;
-                   for (int32_t i = 0; i < s.h; ++i) values.push_back(rng.in(0, 0x7FFF));
-                   Pixels want = init;
-                   model::slice_noise(want, 0, s.amplitude, s.w, s.h, values);
-                   script_rand(values);
-                   Buf b(init, f);
-                   GFXAddSliceNoise(b.p(), s.amplitude, s.w, s.h);
-                   EXPECT_TRUE(b.holds(want));
-                   EXPECT_EQ(scripted_rand().calls, s.h);
-                 }});
+    t.push_back(
+        {"GFXAddSliceNoise amplitude " + str(s.amplitude) + ", " + str(s.w) + " x " + str(s.h),
+         [=, &rng](Flush f) {
+           const size_t n = size_t(s.w) * size_t(s.h);
+           const Pixels init = rng.pixels(n);
+           std::vector<int> values;
+           for (int32_t i = 0; i < s.h; ++i) values.push_back(rng.in(0, 0x7FFF));
+           Pixels want = init;
+           model::slice_noise(want, 0, s.amplitude, s.w, s.h, values);
+           script_rand(values);
+           Buf b(init, f);
+           GFXAddSliceNoise(b.p(), s.amplitude, s.w, s.h);
+           EXPECT_TRUE(b.holds(want));
+           EXPECT_EQ(scripted_rand().calls, s.h);
+         }});
   run("filters", t);
 }
 
@@ -598,9 +601,9 @@ TEST_F(BadInput, CopiesAndConversions) {
                  }});
   // Exact rectangles: one row whose strides are never stepped, rows at
   // falling addresses, one source row copied down, contiguous rows.
-  for (Rect r : {Rect{3, 1, kMin, kMax}, Rect{5, 1, kMax, kMin}, Rect{2, 3, -8, -8},
-                 Rect{2, 3, -12, 8}, Rect{1, 4, 4, 0}, Rect{3, 2, 12, 12}, Rect{1, 1, 0, 0},
-                 Rect{5, 3, 24, -20}})
+  for (Rect r :
+       {Rect{3, 1, kMin, kMax}, Rect{5, 1, kMax, kMin}, Rect{2, 3, -8, -8}, Rect{2, 3, -12, 8},
+        Rect{1, 4, 4, 0}, Rect{3, 2, 12, 12}, Rect{1, 1, 0, 0}, Rect{5, 3, 24, -20}})
     t.push_back({"GFXSIMDBlit2 " + str(r.w) + " x " + str(r.h) + " strides " + str(r.dstStride) +
                      ", " + str(r.srcStride),
                  [r, &rng](Flush f) {
@@ -620,8 +623,8 @@ TEST_F(BadInput, CopiesAndConversions) {
                                     r.w, r.h, r.dstStride, r.srcStride);
                    each_path([&](bool, bool) {
                      ByteBuf d(d0, f), s(s0, f);
-                     GFXSIMDBlit2(d.p() + first(r.dstStride), s.p() + first(r.srcStride), r.w,
-                                  r.h, r.dstStride, r.srcStride);
+                     GFXSIMDBlit2(d.p() + first(r.dstStride), s.p() + first(r.srcStride), r.w, r.h,
+                                  r.dstStride, r.srcStride);
                      EXPECT_TRUE(d.holds(model::Bytes(arena.begin(), arena.begin() + long(dn))));
                      EXPECT_TRUE(s.holds(s0));
                    });
@@ -681,30 +684,29 @@ TEST_F(BadInput, CopiesAndConversions) {
                  EXPECT_TRUE(src.holds(s0));
                }});
   for (Grid g : {Grid{3, 2, 12}, Grid{1, 3, -4}, Grid{2, 2, 12}, Grid{4, 1, kMax}})
-    t.push_back({"GFXDisplace " + str(g.columns) + " x " + str(g.rows) + " stride " +
-                     str(g.dstStride),
-                 [g, &rng](Flush f) {
-                   const size_t srcBytes = 16;
-                   const model::Bytes in = random_bytes(rng, srcBytes);
-                   std::vector<int32_t> offsets(size_t(g.columns) * size_t(g.rows));
-                   for (auto& o : offsets) o = rng.in(0, int32_t(srcBytes) - 4);
-                   offsets.back() = int32_t(srcBytes) - 4;
-                   const long long rowsSpan =
-                       g.rows == 1 ? 0 : std::abs((long long)g.dstStride) * (g.rows - 1);
-                   const size_t dn = size_t(rowsSpan + 4LL * g.columns);
-                   const long long first = g.dstStride < 0 ? rowsSpan : 0;
-                   const model::Bytes d0 = random_bytes(rng, dn);
-                   model::Bytes want = d0;
-                   model::displace(want, first, in, 0, offsets, g.columns, g.rows, g.dstStride);
-                   ByteBuf d(d0, f), s(in, f);
-                   Pixels offs(offsets.begin(), offsets.end());
-                   Buf o(offs, f);
-                   GFXDisplace(reinterpret_cast<uint32_t*>(d.p() + first), s.p(),
-                               reinterpret_cast<const int32_t*>(o.p()), g.columns, g.rows,
-                               g.dstStride);
-                   EXPECT_TRUE(d.holds(want));
-                   EXPECT_TRUE(s.holds(in));
-                 }});
+    t.push_back(
+        {"GFXDisplace " + str(g.columns) + " x " + str(g.rows) + " stride " + str(g.dstStride),
+         [g, &rng](Flush f) {
+           const size_t srcBytes = 16;
+           const model::Bytes in = random_bytes(rng, srcBytes);
+           std::vector<int32_t> offsets(size_t(g.columns) * size_t(g.rows));
+           for (auto& o : offsets) o = rng.in(0, int32_t(srcBytes) - 4);
+           offsets.back() = int32_t(srcBytes) - 4;
+           const long long rowsSpan =
+               g.rows == 1 ? 0 : std::abs((long long)g.dstStride) * (g.rows - 1);
+           const size_t dn = size_t(rowsSpan + 4LL * g.columns);
+           const long long first = g.dstStride < 0 ? rowsSpan : 0;
+           const model::Bytes d0 = random_bytes(rng, dn);
+           model::Bytes want = d0;
+           model::displace(want, first, in, 0, offsets, g.columns, g.rows, g.dstStride);
+           ByteBuf d(d0, f), s(in, f);
+           Pixels offs(offsets.begin(), offsets.end());
+           Buf o(offs, f);
+           GFXDisplace(reinterpret_cast<uint32_t*>(d.p() + first), s.p(),
+                       reinterpret_cast<const int32_t*>(o.p()), g.columns, g.rows, g.dstStride);
+           EXPECT_TRUE(d.holds(want));
+           EXPECT_TRUE(s.holds(in));
+         }});
   struct Run {
     int32_t count, rows;
   };
@@ -744,16 +746,21 @@ using model::Effect;
 
 void mask_call(Effect e, uint32_t* px, const GFXSize* ts, const uint32_t* bits, const GFXSize* ms,
                const GFXPoint* pos, uint32_t color) {
-  (e == Effect::Put ? GFXPutMonoBMP : e == Effect::Add ? GFXAddMonoBMP : GFXSubMonoBMP)(
-      px, ts, bits, ms, pos, color);
+  (e == Effect::Put   ? GFXPutMonoBMP
+   : e == Effect::Add ? GFXAddMonoBMP
+                      : GFXSubMonoBMP)(px, ts, bits, ms, pos, color);
 }
 void glyph_call(Effect e, uint32_t* px, const GFXSize* ts, const GFXFont* f, int32_t g,
                 const GFXPoint* pos, uint32_t color) {
-  (e == Effect::Put ? GFXPutMonoFontChr : e == Effect::Add ? GFXAddMonoFontChr : GFXSubMonoFontChr)(
-      px, ts, f, g, pos, color);
+  (e == Effect::Put   ? GFXPutMonoFontChr
+   : e == Effect::Add ? GFXAddMonoFontChr
+                      : GFXSubMonoFontChr)(px, ts, f, g, pos, color);
 }
 const char* effect_name(Effect e, bool font) {
-  if (font) return e == Effect::Put ? "GFXPutMonoFontChr" : e == Effect::Add ? "GFXAddMonoFontChr" : "GFXSubMonoFontChr";
+  if (font)
+    return e == Effect::Put   ? "GFXPutMonoFontChr"
+           : e == Effect::Add ? "GFXAddMonoFontChr"
+                              : "GFXSubMonoFontChr";
   return e == Effect::Put ? "GFXPutMonoBMP" : e == Effect::Add ? "GFXAddMonoBMP" : "GFXSubMonoBMP";
 }
 
@@ -810,7 +817,8 @@ TEST_F(BadInput, MasksAndFonts) {
                      Buf px(init, f), strip({0xFFFFFFFFu}, f);
                      mask_call(e, px.p(), &target, strip.p(), &c.mask, &c.pos, kColor);
                      Pixels want = init;
-                     for (auto [bit, at] : c.hits) want[size_t(at)] = effect_on(e, init[size_t(at)], kColor);
+                     for (auto [bit, at] : c.hits)
+                       want[size_t(at)] = effect_on(e, init[size_t(at)], kColor);
                      EXPECT_TRUE(px.holds(want));
                    }});
   }
@@ -822,20 +830,21 @@ TEST_F(BadInput, MasksAndFonts) {
       GFXGlyph g;
       GFXPoint pos;
     };
-    for (Glyph g : {Glyph{0, {0, 3}, {0, 3}}, Glyph{-1, {0, 3}, {0, 3}}, Glyph{kMin, {0, 3}, {0, 3}},
-                    Glyph{2, {0, 0}, {0, 3}}, Glyph{2, {31, 0}, {0, 3}}, Glyph{kMax, {0, 3}, {0, -1}},
-                    Glyph{2, {0, 3}, {kMin, 3}}, Glyph{2, {0, 65535}, {kMin, 3}},
-                    Glyph{2, {0, 3}, {kMax, 3}}})
-      t.push_back({name + " height " + str(g.height) + ", glyph {" + std::to_string(g.g.offset) +
-                       ", " + std::to_string(g.g.width) + "} at " + str(g.pos.x) + ", " +
-                       str(g.pos.y),
-                   [=](Flush f) {
-                     const GFXSize target{4, 4};
-                     Buf empty({}, f), glyphs({uint32_t(g.g.offset) | uint32_t(g.g.width) << 16}, f);
-                     const GFXFont font{empty.p(), 32, g.height,
-                                        reinterpret_cast<const GFXGlyph*>(glyphs.p()), "A", 0};
-                     glyph_call(e, empty.p(), &target, &font, 0, &g.pos, kColor);
-                   }});
+    for (Glyph g :
+         {Glyph{0, {0, 3}, {0, 3}}, Glyph{-1, {0, 3}, {0, 3}}, Glyph{kMin, {0, 3}, {0, 3}},
+          Glyph{2, {0, 0}, {0, 3}}, Glyph{2, {31, 0}, {0, 3}}, Glyph{kMax, {0, 3}, {0, -1}},
+          Glyph{2, {0, 3}, {kMin, 3}}, Glyph{2, {0, 65535}, {kMin, 3}},
+          Glyph{2, {0, 3}, {kMax, 3}}})
+      t.push_back(
+          {name + " height " + str(g.height) + ", glyph {" + std::to_string(g.g.offset) + ", " +
+               std::to_string(g.g.width) + "} at " + str(g.pos.x) + ", " + str(g.pos.y),
+           [=](Flush f) {
+             const GFXSize target{4, 4};
+             Buf empty({}, f), glyphs({uint32_t(g.g.offset) | uint32_t(g.g.width) << 16}, f);
+             const GFXFont font{
+                 empty.p(), 32, g.height, reinterpret_cast<const GFXGlyph*>(glyphs.p()), "A", 0};
+             glyph_call(e, empty.p(), &target, &font, 0, &g.pos, kColor);
+           }});
     // The widest glyph at the last strip column, clipped to the target:
     // only the bits drawn are read, from a strip that ends after them.
     t.push_back({name + " glyph {65535, 65535} at the right edge", [=, &rng](Flush f) {
@@ -848,12 +857,14 @@ TEST_F(BadInput, MasksAndFonts) {
                    bits[196607 / 32] = 0x80000000u;  // bit 196607: column 1 of memory row 1
                    bits[196608 / 32] = 0x3u;         // bits 196608, 196609: columns 2, 3
                    Buf strip(bits, f), px(init, f), glyphs({0xFFFFFFFFu}, f);
-                   const GFXFont font{strip.p(), 131072, 2,
-                                      reinterpret_cast<const GFXGlyph*>(glyphs.p()), nullptr, 0};
+                   const GFXFont font{strip.p(), 131072,
+                                      2,         reinterpret_cast<const GFXGlyph*>(glyphs.p()),
+                                      nullptr,   0};
                    const GFXPoint pos{1, 1};  // glyph row 0 on memory row 0
                    glyph_call(e, px.p(), &target, &font, 0, &pos, kColor);
                    Pixels want = init;
-                   for (int at : {1, 5, 6, 7}) want[size_t(at)] = effect_on(e, init[size_t(at)], kColor);
+                   for (int at : {1, 5, 6, 7})
+                     want[size_t(at)] = effect_on(e, init[size_t(at)], kColor);
                    EXPECT_TRUE(px.holds(want));
                  }});
   }
@@ -907,10 +918,14 @@ TEST_F(BadInput, MasksAndFonts) {
                    glyphs.resize(std::max<size_t>(1, s.map.size()));
                    Buf gl(glyphs, f);
                    ByteBuf map(model::Bytes(s.map.c_str(), s.map.c_str() + s.map.size() + 1), f);
-                   ByteBuf text(model::Bytes(s.text.c_str(), s.text.c_str() + s.text.size() + 1), f);
-                   const GFXFont gf{strip.p(), mf.stripWidth, mf.height,
+                   ByteBuf text(model::Bytes(s.text.c_str(), s.text.c_str() + s.text.size() + 1),
+                                f);
+                   const GFXFont gf{strip.p(),
+                                    mf.stripWidth,
+                                    mf.height,
                                     reinterpret_cast<const GFXGlyph*>(gl.p()),
-                                    reinterpret_cast<const char*>(map.p()), s.spacing};
+                                    reinterpret_cast<const char*>(map.p()),
+                                    s.spacing};
                    GFXDrawString(px.p(), &target, &gf, reinterpret_cast<const char*>(text.p()),
                                  &s.pos, kColor, s.drawType);
                    EXPECT_TRUE(px.holds(want));
@@ -945,19 +960,20 @@ TEST_F(BadInput, Primitives) {
   // Empty rectangles, with coordinates far outside the surface; the
   // surface's pixels are a guard page.
   for (const Named& p : prims)
-    for (GFXRect r : {GFXRect{kMin, 0, kMax, -1}, GFXRect{0, kMin, 0, kMax},
-                      GFXRect{kMax, kMax, kMin, kMin}, GFXRect{5, 0, 0, kMax - 1},
-                      GFXRect{kMax, kMin, kMin, kMax - 1}, GFXRect{0, 1, 0, 0}, GFXRect{3, kMax, 0, kMin}})
-      for (int32_t mode : {0, 1, 2, 3})
+    for (GFXRect r :
+         {GFXRect{kMin, 0, kMax, -1}, GFXRect{0, kMin, 0, kMax}, GFXRect{kMax, kMax, kMin, kMin},
+          GFXRect{5, 0, 0, kMax - 1}, GFXRect{kMax, kMin, kMin, kMax - 1}, GFXRect{0, 1, 0, 0},
+          GFXRect{3, kMax, 0, kMin}})
+      for (int32_t mode : {0, 1, 2, 3}) {
+        // Only those empty in the fields that the export reads.
+        const bool cols = r.right < r.left, rows = r.bottom < r.top;
+        const bool empty = p.call == GFXFillRect             ? cols || rows
+                           : p.call == GFXDrawHorizontalLine ? cols
+                                                             : rows;
+        if (!empty) continue;
         t.push_back({std::string(p.name) + " rect {" + str(r.left) + ", " + str(r.top) + ", " +
                          str(r.right) + ", " + str(r.bottom) + "} mode " + str(mode),
                      [=](Flush f) {
-                       // Only empty for the fields that the export reads.
-                       const bool cols = r.right < r.left, rows = r.bottom < r.top;
-                       const bool empty = p.call == GFXFillRect ? cols || rows
-                                          : p.call == GFXDrawHorizontalLine ? cols
-                                                                            : rows;
-                       if (!empty) return;
                        each_path([&](bool, bool) {
                          Buf px({}, f);
                          GFXSurface s = surface(px.p(), mode);
@@ -965,25 +981,27 @@ TEST_F(BadInput, Primitives) {
                          p.call(&s, &r);
                        });
                      }});
+      }
   // Codes that draw nothing, on a rectangle as tall as the 32-bit range
   // allows; the pixels are a guard page.
   for (const Named& p : prims)
-    for (int32_t mode : {3, 4, -1, kMin, kMax, 0x100, 0x103})
-      t.push_back({std::string(p.name) + " mode " + str(mode) + " on a huge rectangle",
-                   [=](Flush f) {
-                     if (mode == GFXMODE_ADDS && p.call == GFXFillRect) return;  // draws
-                     Buf px({}, f);
-                     GFXSurface s = surface(px.p(), mode);
-                     s.width = s.height = kMax;  // rows that step through all memory
-                     const GFXRect r{0, 0, kMax - 1, kMax - 1};
-                     p.call(&s, &r);
-                   }});
+    for (int32_t mode : {3, 4, -1, kMin, kMax, 0x100, 0x103}) {
+      if (mode == GFXMODE_ADDS && p.call == GFXFillRect) continue;  // that one draws
+      t.push_back(
+          {std::string(p.name) + " mode " + str(mode) + " on a huge rectangle", [=](Flush f) {
+             Buf px({}, f);
+             GFXSurface s = surface(px.p(), mode);
+             s.width = s.height = kMax;  // rows that step through all memory
+             const GFXRect r{0, 0, kMax - 1, kMax - 1};
+             p.call(&s, &r);
+           }});
+    }
   // Exact surfaces: the whole surface, its corner pixels; top and right
   // fields that the export does not read hold extreme values.
   for (const Named& p : prims)
-    for (GFXRect r : {GFXRect{0, 0, W - 1, H - 1}, GFXRect{0, 0, 0, 0},
-                      GFXRect{W - 1, H - 1, W - 1, H - 1}, GFXRect{W - 1, 0, W - 1, H - 1},
-                      GFXRect{0, H - 1, W - 1, H - 1}})
+    for (GFXRect r :
+         {GFXRect{0, 0, W - 1, H - 1}, GFXRect{0, 0, 0, 0}, GFXRect{W - 1, H - 1, W - 1, H - 1},
+          GFXRect{W - 1, 0, W - 1, H - 1}, GFXRect{0, H - 1, W - 1, H - 1}})
       for (int32_t mode : {0, 1, 2, 3}) {
         GFXRect call = r;
         if (p.call == GFXDrawHorizontalLine) call.top = kMin;
@@ -1009,8 +1027,8 @@ TEST_F(BadInput, Primitives) {
   const GFXPoint corners[] = {{0, 0}, {W - 1, 0}, {0, H - 1}, {W - 1, H - 1}, {2, 0}, {0, 2}};
   for (GFXPoint a : corners)
     for (GFXPoint b : corners) {
-      const std::string ends = " (" + str(a.x) + ", " + str(a.y) + ") to (" + str(b.x) + ", " +
-                               str(b.y) + ")";
+      const std::string ends =
+          " (" + str(a.x) + ", " + str(a.y) + ") to (" + str(b.x) + ", " + str(b.y) + ")";
       // Bresenham, with a pitch that rounds toward zero and a negative one.
       for (int32_t pitch : {4 * W, 4 * W + 3, -4 * W, -4 * W - 3})
         t.push_back({"GFXDrawLine" + ends + " pitch " + str(pitch), [=, &rng](Flush f) {
@@ -1030,20 +1048,21 @@ TEST_F(BadInput, Primitives) {
                      }});
       // The antialiased line writes a second pixel beside the tracked one:
       // keep it on the surface by drawing into the rows (columns) that allow it.
-      t.push_back({"GFXDrawAALine" + ends, [=, &rng](Flush f) {
-                     const auto plots = model::aa_line(a, b, 0x00FF8040u);
-                     for (const auto& q : plots)
-                       if (q.x < 0 || q.x >= W || q.y < 0 || q.y >= H) return;  // off the surface
-                     const Pixels init = rng.pixels(W * H);
-                     Pixels want = init;
-                     for (const auto& q : plots) want[size_t(q.y * W + q.x)] = q.value;
-                     Buf px(init, f);
-                     GFXSurface s = surface(px.p(), kMin);
-                     s.color = 0x00FF8040u;
-                     s.pitch = kMin;
-                     EXPECT_EQ(GFXDrawAALine(&s, &a, &b), 1);
-                     EXPECT_TRUE(px.holds(want));
-                   }});
+      const auto plots = model::aa_line(a, b, 0x00FF8040u);
+      bool onSurface = true;
+      for (const auto& q : plots) onSurface &= q.x >= 0 && q.x < W && q.y >= 0 && q.y < H;
+      if (onSurface)
+        t.push_back({"GFXDrawAALine" + ends, [=, &rng](Flush f) {
+                       const Pixels init = rng.pixels(W * H);
+                       Pixels want = init;
+                       for (const auto& q : plots) want[size_t(q.y * W + q.x)] = q.value;
+                       Buf px(init, f);
+                       GFXSurface s = surface(px.p(), kMin);
+                       s.color = 0x00FF8040u;
+                       s.pitch = kMin;
+                       EXPECT_EQ(GFXDrawAALine(&s, &a, &b), 1);
+                       EXPECT_TRUE(px.holds(want));
+                     }});
       for (int32_t alpha : {0, 255, 256, -1, kMin, kMax})
         t.push_back({"GFXDrawLineBlend" + ends + " alpha " + str(alpha), [=, &rng](Flush f) {
                        const Pixels init = rng.pixels(W * H);

@@ -98,11 +98,18 @@ TEST_F(Checked, RectanglesInsideTheSurface) {
     std::function<void(Pixels&)> want;
   };
   const std::vector<Kept> kept = {
-      {fill({0, 0, W - 1, H - 1}), [&](Pixels& m) { model::fill_rect(m, ms, {0, 0, W - 1, H - 1}); }},
+      {fill({0, 0, W - 1, H - 1}),
+       [&](Pixels& m) {
+         model::fill_rect(m, ms, {0, 0, W - 1, H - 1});
+       }},
       {hline({0, kMin, W - 1, H - 1}),
-       [&](Pixels& m) { model::horizontal_line(m, ms, {0, 0, W - 1, H - 1}); }},
+       [&](Pixels& m) {
+         model::horizontal_line(m, ms, {0, 0, W - 1, H - 1});
+       }},
       {vline({W - 1, 0, kMax, H - 1}),
-       [&](Pixels& m) { model::vertical_line(m, ms, {W - 1, 0, W - 1, H - 1}, false); }},
+       [&](Pixels& m) {
+         model::vertical_line(m, ms, {W - 1, 0, W - 1, H - 1}, false);
+       }},
       {fill({kMax, kMin, kMin, kMax}), [](Pixels&) {}},
       {fill({-9, 0, 9, kMax}, 7), [](Pixels&) {}},
       {vline({kMin, kMin, 0, kMax}, GFXMODE_ADDS), [](Pixels&) {}},
@@ -122,7 +129,8 @@ TEST_F(Checked, LineEndPointsAndPitch) {
   auto line = [&](int32_t (*fn)(const GFXSurface*, const GFXPoint*, const GFXPoint*), GFXPoint a,
                   GFXPoint b, int32_t width = W, int32_t height = H, int32_t pitch = 4 * W) {
     return [&px, fn, a, b, width, height, pitch] {
-      GFXSurface s = surface((long long)width * height <= W * H ? px.data() : nullptr, width, height);
+      GFXSurface s =
+          surface((long long)width * height <= W * H ? px.data() : nullptr, width, height);
       s.pitch = pitch;
       fn(&s, &a, &b);
     };
@@ -244,11 +252,11 @@ TEST_F(Checked, GlyphIndicesInTheMap) {
   const GFXSize target{W, H};
   const GFXPoint at{0, H - 1};
   Pixels px(W * H, 0);
-  using Draw = void (*)(uint32_t*, const GFXSize*, const GFXFont*, int32_t, const GFXPoint*,
-                        uint32_t);
+  using Draw =
+      void (*)(uint32_t*, const GFXSize*, const GFXFont*, int32_t, const GFXPoint*, uint32_t);
   const std::pair<const char*, Draw> exports[] = {{"GFXPutMonoFontChr", GFXPutMonoFontChr},
-                                                   {"GFXAddMonoFontChr", GFXAddMonoFontChr},
-                                                   {"GFXSubMonoFontChr", GFXSubMonoFontChr}};
+                                                  {"GFXAddMonoFontChr", GFXAddMonoFontChr},
+                                                  {"GFXSubMonoFontChr", GFXSubMonoFontChr}};
   for (auto [name, draw] : exports) {
     expect_breaches({
         {std::string(name) + R"(: glyphIndex = 4 is not in the character map \(4 characters\))",

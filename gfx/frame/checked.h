@@ -24,7 +24,7 @@
 namespace gfx::checked {
 
 [[noreturn]] __attribute__((format(printf, 2, 3))) inline void breach(const char* fn,
-                                                                       const char* format, ...) {
+                                                                      const char* format, ...) {
   std::fprintf(stderr, "gfx: %s: ", fn);
   va_list args;
   va_start(args, format);
@@ -70,8 +70,8 @@ inline void endpoints(const char* fn, const GFXSurface& s, const GFXPoint& a, co
 inline void pitch(const char* fn, const GFXSurface& s) {
   const int64_t step = s.pitch / 4;
   if (s.width > 0 && (step < 0 ? -step : step) < s.width)
-    breach(fn, "pitch = %" PRId32 " is less than a row of the surface (width %" PRId32 ")",
-           s.pitch, s.width);
+    breach(fn, "pitch = %" PRId32 " is less than a row of the surface (width %" PRId32 ")", s.pitch,
+           s.width);
 }
 
 // The antialiased line runs its minor axis in 16.16 fixed point, and writes
@@ -113,7 +113,8 @@ inline void image(const char* fn, const void* at, int32_t width, int32_t height)
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
   const uint64_t room = uint64_t(UINTPTR_MAX - reinterpret_cast<uintptr_t>(at)) / 4;
   if (pixels > uint64_t(PTRDIFF_MAX) / 4 || pixels > room)
-    breach(fn, "height = %" PRId32 " at width %" PRId32 " is %" PRIu64
+    breach(fn,
+           "height = %" PRId32 " at width %" PRId32 " is %" PRIu64
            " pixels, more than memory holds",
            height, width, pixels);
 }
