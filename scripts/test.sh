@@ -2,7 +2,8 @@
 # Builds and tests every configuration: the default (SSE2), 32-bit x86,
 # AVX2 (when this processor has it), the portable fallback, the default
 # under AddressSanitizer with UndefinedBehaviorSanitizer, the default under
-# ThreadSanitizer, and gfx.dll for 32- and 64-bit Windows, cross-built and
+# ThreadSanitizer, the checked build (GFX_CHECKED, Linux only: its death
+# tests fork), and gfx.dll for 32- and 64-bit Windows, cross-built and
 # tested under wine.
 # Usage: scripts/test.sh [configuration...]
 set -euo pipefail
@@ -13,7 +14,7 @@ mkdir -p build
 jobs=$(nproc)
 configs=("$@")
 if [ ${#configs[@]} -eq 0 ]; then
-  configs=(default m32 portable sanitize tsan win32 win64)
+  configs=(default m32 portable sanitize tsan checked win32 win64)
   grep -qw avx2 /proc/cpuinfo && configs+=(avx2)
 fi
 
@@ -25,6 +26,7 @@ flags_for() {
     portable) echo "-DGFX_ISA=PORTABLE -DGFX_BUILD_EXAMPLES=OFF" ;;
     sanitize) echo "-DGFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
     tsan)     echo "-DGFX_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGFX_BUILD_EXAMPLES=OFF" ;;
+    checked)  echo "-DGFX_CHECKED=ON -DGFX_BUILD_EXAMPLES=OFF" ;;
     win32)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
     win64)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
     *) echo "unknown configuration $1" >&2; return 1 ;;

@@ -66,7 +66,9 @@ TEST_F(Lines, SolidLineMatchesModel) {
     // Only pitch / 4, truncated toward zero, is used.
     const int32_t extra = rng.in(0, 3);
     s.pitch = s.pitch < 0 ? s.pitch - extra : s.pitch + extra;
+#ifndef GFX_CHECKED  // where the checked build takes its columns from
     s.width = rng.in(-5, 5);
+#endif
     set_paths(rng.coin(), rng.coin(), rng.coin());
     Pixels want = cv.mem;
     for (const GFXPoint& p : model::line(a, b)) want[size_t(cv.at(p.x, p.y))] = s.color;

@@ -17,7 +17,9 @@ template <class Op>
 void rows_of(uint32_t* dst, const uint32_t* src, uint32_t count, int32_t rowStep, int32_t rows,
              Op op) {
   if (rows <= 0) return;
-  for (int32_t r = 0; r < rows; ++r) {
+  // Empty rows are not walked (there may be billions of them, stepping
+  // anywhere), but the wide path has run all the same.
+  for (int32_t r = 0; count != 0 && r < rows; ++r) {
     map_span(dst, count, op, src);
     dst += rowStep;
     src += rowStep;

@@ -1,4 +1,5 @@
 // Monotone and blur.
+#include "gfx/frame/checked.h"
 #include "gfx/frame/pixel.h"
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
@@ -44,6 +45,8 @@ GFX_API void GFXMonotone(uint32_t* pixels, uint32_t level, int32_t count) {
 GFX_API void GFXBlur(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height) {
   const bool wide = gfx::frame::mmx_on();
   if (height >= 3 && width >= 1) {
+    GFX_CHECK(image("GFXBlur", dst, width, height));
+    GFX_CHECK(image("GFXBlur", src, width, height));
     const size_t w = size_t(width), first = w, end = w * size_t(height - 1);
     auto body = [&](auto lane, size_t i) {
       using V = decltype(lane);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/frame/checked.h"
 #include "gfx/frame/pixel.h"
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
@@ -27,6 +28,8 @@ void sawtooth(Sign sign, uint32_t* dst, const uint32_t* src, int32_t amplitude, 
               int32_t height) {
   using namespace gfx::simd;
   if (!gfx::frame::mmx_on() || amplitude == 0) return;  // nothing drawn or written
+  GFX_CHECK(image(sign == Sign::Add ? "GFXAddNoise" : "GFXSubNoise", dst, width, height));
+  GFX_CHECK(image(sign == Sign::Add ? "GFXAddNoise" : "GFXSubNoise", src, width, height));
   const uint32_t v = 255u - uint32_t(amplitude);
   const unsigned t = gfx::byte_of(v, 0), t3 = gfx::byte_of(v, 2);
   unsigned a = 0, a3 = 0;
@@ -34,10 +37,11 @@ void sawtooth(Sign sign, uint32_t* dst, const uint32_t* src, int32_t amplitude, 
   alignas(32) uint32_t amount[kChunk];
   for (int32_t row = 0; row < height; ++row) {
     const uint32_t r = draw();
+    if (width <= 0) continue;  // the row's value is drawn, nothing is written
     const unsigned step = gfx::byte_of(r, 0), step3 = gfx::byte_of(r, 2);
     uint32_t* d = dst + ptrdiff_t{row} * width;
     const uint32_t* s = src + ptrdiff_t{row} * width;
-    for (size_t x = 0; x < size_t(std::max(width, 0)); x += kChunk) {
+    for (size_t x = 0; x < size_t(width); x += kChunk) {
       const size_t n = std::min(kChunk, size_t(width) - x);
       // Pairs from the row's own first pixel; an odd last pixel is done
       // alone and still advances the accumulator once.
@@ -80,6 +84,7 @@ GFX_API void GFXSubNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude, 
 // from) is refused: nothing is drawn or written.
 GFX_API void GFXAddSliceNoise(uint32_t* pixels, int32_t amplitude, int32_t width, int32_t height) {
   if (amplitude < 1 || amplitude > width) return;
+  GFX_CHECK(image("GFXAddSliceNoise", pixels, width, height));
   const int64_t span = 2 * int64_t{amplitude};
   for (int32_t i = 0; i < height; ++i) {
     const int64_t o = int64_t{draw()} % span - amplitude;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "gfx/frame/checked.h"
 #include "gfx/gfx.h"
 
 namespace gfx::frame {
@@ -144,6 +145,10 @@ extern "C" {
 
 GFX_API void* GFXAlloc(int32_t size) { return gfx::frame::registry.add(size); }
 
-GFX_API int32_t GFXFree(void* address) { return gfx::frame::registry.remove(address) ? 1 : 0; }
+GFX_API int32_t GFXFree(void* address) {
+  const bool found = gfx::frame::registry.remove(address);
+  GFX_CHECK(registered("GFXFree", address, found));
+  return found ? 1 : 0;
+}
 
 }  // extern "C"

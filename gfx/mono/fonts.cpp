@@ -1,5 +1,6 @@
 // Bitmap fonts: glyphs side by side in one strip, drawn by number or through
 // the font's character map.
+#include "gfx/frame/checked.h"
 #include "gfx/gfx.h"
 #include "gfx/mono/placement.h"
 
@@ -29,16 +30,19 @@ extern "C" {
 
 GFX_API void GFXPutMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
                                int32_t glyphIndex, const GFXPoint* position, uint32_t color) {
+  GFX_CHECK(glyph_index("GFXPutMonoFontChr", *font, glyphIndex));
   draw_glyph(pixels, *targetSize, *font, glyphIndex, *position, color, Effect::Put);
 }
 
 GFX_API void GFXAddMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
                                int32_t glyphIndex, const GFXPoint* position, uint32_t color) {
+  GFX_CHECK(glyph_index("GFXAddMonoFontChr", *font, glyphIndex));
   draw_glyph(pixels, *targetSize, *font, glyphIndex, *position, color, Effect::Add);
 }
 
 GFX_API void GFXSubMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
                                int32_t glyphIndex, const GFXPoint* position, uint32_t color) {
+  GFX_CHECK(glyph_index("GFXSubMonoFontChr", *font, glyphIndex));
   draw_glyph(pixels, *targetSize, *font, glyphIndex, *position, color, Effect::Sub);
 }
 

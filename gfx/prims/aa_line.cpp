@@ -4,6 +4,7 @@
 // The mask is an AND with the coverage in bytes 0 to 2, not a product, so
 // byte 3 of every masked pixel is 0. All fixed-point arithmetic wraps at 32
 // bits.
+#include "gfx/frame/checked.h"
 #include "gfx/frame/pixel.h"
 #include "gfx/gfx.h"
 #include "gfx/prims/walk.h"
@@ -46,6 +47,7 @@ void aa_walk(int32_t sMajor, int32_t sMinor, int32_t eMajor, int32_t eMinor, uin
 extern "C" GFX_API int32_t GFXDrawAALine(const GFXSurface* surface, const GFXPoint* from,
                                          const GFXPoint* to) {
   using namespace gfx::prims;
+  GFX_CHECK(endpoints("GFXDrawAALine", *surface, *from, *to));
   uint32_t* const pixels = surface->pixels;
   const int32_t width = surface->width;
   const uint32_t color = surface->color;
@@ -59,6 +61,7 @@ extern "C" GFX_API int32_t GFXDrawAALine(const GFXSurface* surface, const GFXPoi
   }
   const bool xMajor = x_major(*from, *to);
   const Ends e = by_major(*from, *to, xMajor);
+  GFX_CHECK(aa_line("GFXDrawAALine", *surface, *from, *to, xMajor));
   if (xMajor)
     aa_walk(e.start.x, e.start.y, e.end.x, e.end.y, color,
             [&](int32_t x, int32_t y, uint32_t value) { put(x, y, value); });

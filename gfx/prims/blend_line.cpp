@@ -1,5 +1,6 @@
 // The blended line: every pixel of the line mixed with the surface's colour
 // by its opacity, in four 16-bit lanes with a signed high-half multiply.
+#include "gfx/frame/checked.h"
 #include "gfx/frame/pixel.h"
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
@@ -31,6 +32,7 @@ inline uint32_t mix(uint32_t p, Words c, Words w) {
 extern "C" GFX_API int32_t GFXDrawLineBlend(const GFXSurface* surface, const GFXPoint* from,
                                             const GFXPoint* to) {
   using namespace gfx::prims;
+  GFX_CHECK(endpoints("GFXDrawLineBlend", *surface, *from, *to));
   uint32_t* const pixels = surface->pixels;
   const int32_t width = surface->width;
   const Words c = gfx::simd::widen(surface->color), w = weights(surface->alpha);

@@ -1,10 +1,13 @@
 // The solid line: rows found through the surface's pitch, rows counted from
 // `pixels` (not from the bottom).
+#include "gfx/frame/checked.h"
 #include "gfx/gfx.h"
 #include "gfx/prims/walk.h"
 
 extern "C" GFX_API int32_t GFXDrawLine(const GFXSurface* surface, const GFXPoint* from,
                                        const GFXPoint* to) {
+  GFX_CHECK(endpoints("GFXDrawLine", *surface, *from, *to));
+  GFX_CHECK(pitch("GFXDrawLine", *surface));
   uint32_t* const pixels = surface->pixels;
   // Truncated toward zero: a pitch of -99 bytes steps -24 pixels.
   const int32_t rowStep = surface->pitch / 4;
