@@ -6,7 +6,7 @@
 #include <random>
 
 #include "gfx/frame/pixel.h"
-#include "gfx/simd/vec.h"
+#include "gfx/simd/lanes.h"
 
 namespace {
 

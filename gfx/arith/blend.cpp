@@ -2,7 +2,8 @@
 // byte, each product rounded down on its own, only the sum saturating.
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
-#include "gfx/simd/vec.h"
+#include "gfx/simd/span.h"
+#include "gfx/simd/words.h"
 
 // Destinations from this size on are written with streaming stores.
 constexpr size_t kStreamBytes = size_t{1} << 20;

@@ -6,7 +6,9 @@
 #include "gfx/frame/pixel.h"
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
-#include "gfx/simd/vec.h"
+#include "gfx/simd/lanes.h"
+#include "gfx/simd/span.h"
+#include "gfx/simd/words.h"
 
 namespace gfx::arith {
 namespace {

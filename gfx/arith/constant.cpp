@@ -3,7 +3,8 @@
 #include "gfx/frame/pixel.h"
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
-#include "gfx/simd/vec.h"
+#include "gfx/simd/lanes.h"
+#include "gfx/simd/span.h"
 
 namespace gfx::arith {
 namespace {
@@ -59,7 +60,7 @@ void fill(uint32_t* dst, uint32_t color, int32_t count) {
     for (int32_t i = 0; i < count; ++i) dst[i] = color;
     return;
   }
-  walk(Wide{}, static_cast<size_t>(count),
+  walk_span(Wide{}, static_cast<size_t>(count),
        [&](auto lane, size_t i) { decltype(lane)::splat(color).store(dst + i); });
   frame::release_mmx_state();
 }

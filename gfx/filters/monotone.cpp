@@ -1,9 +1,9 @@
-// Monotone and blur.
-#include "gfx/frame/checked.h"
+// Monotone: every channel pulled toward the pixel's grey.
 #include "gfx/frame/pixel.h"
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
-#include "gfx/simd/vec.h"
+#include "gfx/simd/filters.h"
+#include "gfx/simd/span.h"
 
 using namespace gfx::simd;
 
@@ -34,33 +34,6 @@ GFX_API void GFXMonotone(uint32_t* pixels, uint32_t level, int32_t count) {
         pixels, size_t(count) & ~size_t{1}, [L, mode](auto p) { return monotone(p, L, mode); },
         pixels);
   gfx::frame::release_mmx_state();  // both wide paths, always
-}
-
-// Rows 1 to height - 2 of dst become the mean of each pixel's four
-// neighbours in src, taken in element order (the row before's last pixel is
-// the first pixel's left neighbour). The MMX path averages byte 3 too; the
-// plain path keeps the destination's byte 3. With dst equal to src the pass
-// runs in place, left to right and top to bottom, each pixel seeing the ones
-// already replaced.
-GFX_API void GFXBlur(uint32_t* dst, const uint32_t* src, int32_t width, int32_t height) {
-  const bool wide = gfx::frame::mmx_on();
-  if (height >= 3 && width >= 1) {
-    GFX_CHECK(image("GFXBlur", dst, width, height));
-    GFX_CHECK(image("GFXBlur", src, width, height));
-    const size_t w = size_t(width), first = w, end = w * size_t(height - 1);
-    auto body = [&](auto lane, size_t i) {
-      using V = decltype(lane);
-      const V mean = mean4_u8(V::load(src + i - 1), V::load(src + i + 1), V::load(src + i - w),
-                              V::load(src + i + w));
-      (wide ? mean : merge_byte3(mean, V::load(dst + i))).store(dst + i);
-    };
-    // Any overlap of source and destination takes the order pixel by pixel.
-    if (overlap(dst, src, 4 * w * size_t(height)))
-      walk(Lanes<Px>{}, end, body, first);
-    else
-      walk(Wide{}, end, body, first);
-  }
-  if (wide) gfx::frame::release_unless_locked();
 }
 
 }  // extern "C"

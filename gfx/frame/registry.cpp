@@ -76,7 +76,7 @@ class BlockRegistry {
     }
     node->block = block;
     node->address =
-        reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t{15});
+        static_cast<unsigned char*>(block) + (16 - reinterpret_cast<uintptr_t>(block) % 16) % 16;
     node->prev = nullptr;
     {
       const Hold hold(lock_);

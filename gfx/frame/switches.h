@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "gfx/simd/isa.h"
+
 namespace gfx::frame {
 
 // One byte each, 0 at load. Relaxed atomics compile to the same single byte
@@ -16,14 +18,8 @@ inline bool mmx_on() { return mmxEnabled.load(std::memory_order_relaxed) != 0; }
 inline bool sse_on() { return sseEnabled.load(std::memory_order_relaxed) != 0; }
 inline bool locked() { return emmsLocked.load(std::memory_order_relaxed) != 0; }
 
-// The kernels never use the MMX registers, but a host that did before the
-// call sees the state released exactly where an export promises it: the
-// release is a real EMMS.
-inline void release_mmx_state() {
-#if defined(__i386__) || defined(__x86_64__)
-  __asm__ __volatile__("emms");
-#endif
-}
+// A real EMMS, where an export promises the release.
+inline void release_mmx_state() { simd::emms(); }
 
 // For exports whose release honours the lock.
 inline void release_unless_locked() {

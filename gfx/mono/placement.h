@@ -16,7 +16,8 @@
 
 #include "gfx/frame/pixel.h"
 #include "gfx/gfx.h"
-#include "gfx/simd/vec.h"
+#include "gfx/simd/lanes.h"
+#include "gfx/simd/mono.h"
 
 namespace gfx::mono {
 

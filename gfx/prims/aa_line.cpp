@@ -7,7 +7,7 @@
 #include "gfx/frame/checked.h"
 #include "gfx/frame/pixel.h"
 #include "gfx/gfx.h"
-#include "gfx/prims/walk.h"
+#include "gfx/prims/trace.h"
 
 namespace gfx::prims {
 namespace {
@@ -56,7 +56,7 @@ extern "C" GFX_API int32_t GFXDrawAALine(const GFXSurface* surface, const GFXPoi
   };
   if (from->y == to->y || from->x == to->x) {
     // Solid, one pixel wide, in the plain colour.
-    walk_line(*from, *to, [&](int32_t x, int32_t y) { put(x, y, color); });
+    trace_line(*from, *to, [&](int32_t x, int32_t y) { put(x, y, color); });
     return 1;
   }
   const bool xMajor = x_major(*from, *to);

@@ -4,25 +4,25 @@
 #include "gfx/frame/pixel.h"
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
-#include "gfx/prims/walk.h"
-#include "gfx/simd/vec.h"
+#include "gfx/prims/trace.h"
+#include "gfx/simd/words.h"
 
 namespace gfx::prims {
 namespace {
 
-using simd::Words;
+using simd::PixelWords;
 
 // Byte k of 0xFFFFFF - alpha * 0x010101 (mod 2^32), times 128: (255 - alpha)
 // * 128 in bytes 0 to 2 and 0 in byte 3 for alpha 0 to 255. Larger values
 // are not clamped and follow the same rule.
-Words weights(int32_t alpha) {
+PixelWords weights(int32_t alpha) {
   const uint32_t v = 0x00FFFFFFu - uint32_t(alpha) * 0x010101u;
   return simd::words(uint16_t(byte_of(v, 0) * 128), uint16_t(byte_of(v, 1) * 128),
                      uint16_t(byte_of(v, 2) * 128), uint16_t(byte_of(v, 3) * 128));
 }
 
 // c + 2 * floor((p - c) * w / 65536), clamped to a byte, for each byte.
-inline uint32_t mix(uint32_t p, Words c, Words w) {
+inline uint32_t mix(uint32_t p, PixelWords c, PixelWords w) {
   return simd::narrow_sat(c + simd::shl(simd::mulhi_i16(simd::widen(p) - c, w), 1));
 }
 
@@ -35,11 +35,11 @@ extern "C" GFX_API int32_t GFXDrawLineBlend(const GFXSurface* surface, const GFX
   GFX_CHECK(endpoints("GFXDrawLineBlend", *surface, *from, *to));
   uint32_t* const pixels = surface->pixels;
   const int32_t width = surface->width;
-  const Words c = gfx::simd::widen(surface->color), w = weights(surface->alpha);
+  const PixelWords c = gfx::simd::widen(surface->color), w = weights(surface->alpha);
   // The walk starts at the end with the smaller major coordinate, so both
   // orders of the points mix the same pixels.
   const Ends ends = by_major(*from, *to, x_major(*from, *to));
-  walk_line(ends.start, ends.end, [&](int32_t x, int32_t y) {
+  trace_line(ends.start, ends.end, [&](int32_t x, int32_t y) {
     uint32_t* p = gfx::pixel_at(pixels, y, width, x);
     *p = mix(*p, c, w);
   });

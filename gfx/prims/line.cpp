@@ -2,7 +2,7 @@
 // `pixels` (not from the bottom).
 #include "gfx/frame/checked.h"
 #include "gfx/gfx.h"
-#include "gfx/prims/walk.h"
+#include "gfx/prims/trace.h"
 
 extern "C" GFX_API int32_t GFXDrawLine(const GFXSurface* surface, const GFXPoint* from,
                                        const GFXPoint* to) {
@@ -12,7 +12,7 @@ extern "C" GFX_API int32_t GFXDrawLine(const GFXSurface* surface, const GFXPoint
   // Truncated toward zero: a pitch of -99 bytes steps -24 pixels.
   const int32_t rowStep = surface->pitch / 4;
   const uint32_t color = surface->color;
-  gfx::prims::walk_line(
+  gfx::prims::trace_line(
       *from, *to, [&](int32_t x, int32_t y) { *gfx::pixel_at(pixels, y, rowStep, x) = color; });
   return 1;
 }

@@ -29,8 +29,6 @@ int32_t row_count(const GFXRect& r) {
   return r.bottom < r.top ? 0 : add32(sub32(r.bottom, r.top), 1);
 }
 
-}  // namespace
-
 void fill_rect(const GFXSurface& s, const GFXRect& r) {
   uint32_t* p = corner(s, r);
   const uint32_t n = span_width(r);
@@ -84,6 +82,7 @@ void draw_vertical_line(const GFXSurface& s, const GFXRect& r) {
   if (!was_locked) frame::unlock_emms(wide);
 }
 
+}  // namespace
 }  // namespace gfx::prims
 
 using namespace gfx::prims;

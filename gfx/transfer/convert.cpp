@@ -3,15 +3,11 @@
 
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
-#include "gfx/simd/vec.h"
-
-namespace {
+#include "gfx/simd/lanes.h"
+#include "gfx/simd/span.h"
+#include "gfx/simd/transfer.h"
 
 using namespace gfx::simd;
-
-uintptr_t advance(uintptr_t address, int32_t bytes) { return address + uintptr_t(intptr_t{bytes}); }
-
-}  // namespace
 
 extern "C" {
 
@@ -28,9 +24,9 @@ GFX_API void GFXSIMDBlitTable(uint32_t* dst, const uint32_t* src, const uint32_t
   // of the table, must see the words it has just written: one at a time.
   if (just_ahead(dst, src, kWideBytes) ||
       overlap(dst, size_t(count) * 4, table, 256 * sizeof(uint32_t)))
-    walk(Lanes<Px>{}, size_t(count), body);
+    walk_span(Lanes<Px>{}, size_t(count), body);
   else
-    walk(GatherLanes{}, size_t(count), body);
+    walk_span(GatherLanes{}, size_t(count), body);
 }
 
 // Each destination pixel is the 32-bit word at base + its own byte offset;
@@ -40,9 +36,9 @@ GFX_API void GFXSIMDBlitTable(uint32_t* dst, const uint32_t* src, const uint32_t
 GFX_API void GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets, int32_t columns,
                          int32_t rows, int32_t dstStride) {
   if (columns <= 0 || rows <= 0) return;
-  auto row = reinterpret_cast<uintptr_t>(dst);
-  for (int32_t r = 0; r < rows; ++r, row = advance(row, dstStride)) {
-    auto* out = reinterpret_cast<unsigned char*>(row);
+  auto* out = reinterpret_cast<unsigned char*>(dst);
+  for (int32_t r = 0; r < rows; ++r) {
+    if (r > 0) out += dstStride;  // only to rows that are written
     auto pixel = [&](size_t c) { gather_bytes(base, Px::load(offsets + c)).store(out + 4 * c); };
     auto body = [&](auto lane, size_t c) {
       using V = decltype(lane);
@@ -55,9 +51,9 @@ GFX_API void GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets
     // Offsets and row advance together: a row a few words ahead of its
     // offsets would write some of them before they are read.
     if (just_ahead(out, offsets, kGatherBytes))
-      walk(Lanes<Px>{}, size_t(columns), body);
+      walk_span(Lanes<Px>{}, size_t(columns), body);
     else
-      walk(GatherLanes{}, size_t(columns), body);
+      walk_span(GatherLanes{}, size_t(columns), body);
     offsets += columns;
   }
 }
@@ -67,35 +63,7 @@ GFX_API void GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets
 GFX_API void GFXRGB24(uint8_t* dst, const uint32_t* src, uint32_t reserved, int32_t count,
                       int32_t rows) {
   (void)reserved;
-  if (count >= 4 && rows > 0) {
-    size_t groups = size_t(count / 4) * size_t(rows);
-    while (groups > 0) {
-#if defined(GFX_ISA_SSE2) || defined(GFX_ISA_AVX2)
-      // Four groups at a time fill three whole 16-byte stores, all 64 bytes
-      // read first: not where the output lies less than that ahead of the
-      // source, since a group may read what the groups before it wrote.
-      // The output falls back 16 bytes a step, so this is asked every step.
-      if (groups >= 4 && !just_ahead(dst, src, 64)) {
-        const __m128i g0 = pack24(V128::load(src).v), g1 = pack24(V128::load(src + 4).v);
-        const __m128i g2 = pack24(V128::load(src + 8).v), g3 = pack24(V128::load(src + 12).v);
-        V128{_mm_or_si128(g0, _mm_slli_si128(g1, 12))}.store(dst);
-        V128{_mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8))}.store(dst + 16);
-        V128{_mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4))}.store(dst + 32);
-        groups -= 4;
-        src += 16;
-        dst += 48;
-        continue;
-      }
-#endif
-      // One group; nothing is written past the last.
-      uint32_t p[4];
-      std::memcpy(p, src, sizeof p);
-      pack24_group(p, dst);
-      --groups;
-      src += 4;
-      dst += 12;
-    }
-  }
+  if (count >= 4 && rows > 0) pack24_run(dst, src, size_t(count / 4) * size_t(rows));
   gfx::frame::release_mmx_state();  // always, also with no whole group
 }
 

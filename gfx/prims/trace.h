@@ -1,4 +1,4 @@
-// The integer error-accumulation walk shared by the solid and the blended
+// The integer error-accumulation trace shared by the solid and the blended
 // line. The error starts at 0 and the minor coordinate moves when it reaches
 // the major length, so the minor axis follows the exact line rounded down in
 // the walking direction: at major step k the minor offset is
@@ -34,7 +34,7 @@ inline Ends by_major(const GFXPoint& a, const GFXPoint& b, bool xMajor) {
 // Horizontal and vertical lines run toward larger coordinates whatever the
 // order of the points; the others start at `from`.
 template <class Plot>
-inline void walk_line(const GFXPoint& from, const GFXPoint& to, Plot plot) {
+inline void trace_line(const GFXPoint& from, const GFXPoint& to, Plot plot) {
   const int32_t dx = sub32(to.x, from.x), dy = sub32(to.y, from.y);
   const uint32_t adx = magnitude(dx), ady = magnitude(dy);
   if (ady == 0) {

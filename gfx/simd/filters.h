@@ -1,0 +1,76 @@
+// The filters' kernels: the monotone's grey and pull, and the blur's mean.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/frame/pixel.h"
+#include "gfx/simd/lanes.h"
+#include "gfx/simd/words.h"
+
+namespace gfx::simd {
+
+// g = (S * 21845) >> 16, S the sum of bytes 0 to 2: S / 3 rounded down, one
+// less for positive multiples of 3.
+constexpr unsigned grey_of(unsigned s) { return (s * 21845u) >> 16; }
+// g + floor((c - g) * level / 256); always between c and g.
+constexpr unsigned pull(unsigned c, unsigned g, unsigned level) {
+  return unsigned(int(g) + ((int(c) - int(g)) * int(level) >> 8));
+}
+
+// What the wide monotone paths do with byte 3: pull it toward its own grey,
+// (3 * p3 * 21845) >> 16, or toward the pixel's grey like a colour byte.
+enum class Byte3 { OwnGrey, PixelGrey };
+
+// c' = pull(c, g, level) for every byte c of every pixel, g its grey.
+template <class T>
+inline Swar<T> monotone(Swar<T> p, unsigned level, Byte3 mode) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k) {
+    const auto px = static_cast<uint32_t>(p.v >> (32 * k));
+    const unsigned g = grey_of(byte_of(px, 0) + byte_of(px, 1) + byte_of(px, 2));
+    const unsigned g3 = mode == Byte3::OwnGrey ? grey_of(3 * byte_of(px, 3)) : g;
+    const uint32_t out = pull(byte_of(px, 0), g, level) | pull(byte_of(px, 1), g, level) << 8 |
+                         pull(byte_of(px, 2), g, level) << 16 |
+                         pull(byte_of(px, 3), g3, level) << 24;
+    r |= T{out} << (32 * k);
+  }
+  return {r};
+}
+
+// (a + b + c + d) >> 2, byte by byte.
+template <class T>
+inline Swar<T> mean4_u8(Swar<T> a, Swar<T> b, Swar<T> c, Swar<T> d) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T); ++k)
+    r |= T((byte_of(a.v, k) + byte_of(b.v, k) + byte_of(c.v, k) + byte_of(d.v, k)) >> 2) << (8 * k);
+  return {r};
+}
+
+#if defined(GFX_LANES_128)
+// c' = g + ((c - g) * level >> 8), g = (S * 21845) >> 16, in 16-bit lanes.
+// A pixel's lanes 0 to 2 rotated once and twice and added to themselves give
+// S in lanes 0 to 2 and 3 * p3 in lane 3. The pull's low 16 bits, narrowed
+// with signed saturation, are added to the grey with wraparound: the
+// wraparounds cancel, since the true result fits in a byte.
+template <HasWords V>
+inline V monotone(V p, unsigned level, Byte3 mode) {
+  using W = Words<V>;
+  const W L = W::splat(uint16_t(level)), third = W::splat(21845);
+  const auto grey = [&](W h) {
+    const W g = mulhi(h + (permute_px<1, 2, 0, 3>(h) + permute_px<2, 0, 1, 3>(h)), third);
+    return mode == Byte3::PixelGrey ? permute_px<0, 0, 0, 0>(g) : g;
+  };
+  const auto toward = [&](W h, W g) { return sar<8>((h - g) * L); };
+  const W lo = widen_lo(p), hi = widen_hi(p), glo = grey(lo), ghi = grey(hi);
+  return add_wrap_u8(narrow_us(glo, ghi), narrow_s(toward(lo, glo), toward(hi, ghi)));
+}
+
+// (a + b + c + d) >> 2, byte by byte.
+template <HasWords V>
+inline V mean4_u8(V a, V b, V c, V d) {
+  return through_words([](auto w, auto x, auto y, auto z) { return shr<2>((w + x) + (y + z)); },
+                       a, b, c, d);
+}
+#endif
+
+}  // namespace gfx::simd

@@ -1,0 +1,157 @@
+// The lane types and their byte arithmetic. A lane type holds kPixels
+// pixels and has load, store, stream and splat; every lane type gives the
+// same result per pixel, so a kernel written once over them never depends
+// on the register width. The lists at the end say which types a kernel
+// walks, widest first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "gfx/frame/pixel.h"
+#include "gfx/simd/isa.h"
+
+namespace gfx::simd {
+
+// One pixel (uint32_t) or a pair (uint64_t) in a general register; any
+// alignment.
+template <class T>
+struct Swar {
+  T v;
+  static constexpr size_t kPixels = sizeof(T) / 4;
+  static Swar load(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return {v};
+  }
+  static Swar splat(uint32_t c) {
+    T v = c;
+    if constexpr (sizeof(T) == 8) v |= static_cast<T>(c) << 32;
+    return {v};
+  }
+  void store(void* p) const { std::memcpy(p, &v, sizeof v); }
+  // A store that bypasses the caches where the processor has one.
+  void stream(void* p) const {
+#if defined(GFX_LANES_128)
+    if constexpr (sizeof(T) == 4) {
+      _mm_stream_si32(static_cast<int*>(p), static_cast<int>(v));
+      return;
+    }
+#endif
+    store(p);
+  }
+};
+using Px = Swar<uint32_t>;
+using Pair = Swar<uint64_t>;
+
+template <class T>
+inline Swar<T> adds_u8(Swar<T> a, Swar<T> b) {
+  return {sat_add_bytes(a.v, b.v)};
+}
+template <class T>
+inline Swar<T> subs_u8(Swar<T> a, Swar<T> b) {
+  return {sat_sub_bytes(a.v, b.v)};
+}
+// select(m, a, b) takes a under the bits of m that are set and b elsewhere.
+template <class T>
+inline Swar<T> select(Swar<T> m, Swar<T> a, Swar<T> b) {
+  return {(a.v & m.v) | (b.v & ~m.v)};
+}
+// Each pixel of s that is not 0 (all 32 bits), else the pixel of d.
+template <class T>
+inline Swar<T> nonzero_else(Swar<T> s, Swar<T> d) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k) {
+    const T lane = T{0xFFFFFFFFu} << (32 * k);
+    r |= (s.v & lane) != 0 ? s.v & lane : d.v & lane;
+  }
+  return {r};
+}
+
+#if defined(GFX_LANES_128)
+// Loads and stores take any alignment, except stream's.
+struct V128 {
+  __m128i v;
+  static constexpr size_t kPixels = 4;
+  static V128 load(const void* p) { return {_mm_loadu_si128(static_cast<const __m128i*>(p))}; }
+  static V128 splat(uint32_t c) { return {_mm_set1_epi32(static_cast<int>(c))}; }
+  void store(void* p) const { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  // Non-temporal; p must be 16-byte aligned.
+  void stream(void* p) const { _mm_stream_si128(static_cast<__m128i*>(p), v); }
+};
+inline V128 adds_u8(V128 a, V128 b) { return {_mm_adds_epu8(a.v, b.v)}; }
+inline V128 subs_u8(V128 a, V128 b) { return {_mm_subs_epu8(a.v, b.v)}; }
+inline V128 select(V128 m, V128 a, V128 b) {
+  return {_mm_or_si128(_mm_and_si128(m.v, a.v), _mm_andnot_si128(m.v, b.v))};
+}
+inline V128 nonzero_else(V128 s, V128 d) {
+  return select({_mm_cmpeq_epi32(s.v, _mm_setzero_si128())}, d, s);
+}
+#endif
+
+#if defined(GFX_LANES_256)
+struct V256 {
+  __m256i v;
+  static constexpr size_t kPixels = 8;
+  static V256 load(const void* p) { return {_mm256_loadu_si256(static_cast<const __m256i*>(p))}; }
+  static V256 splat(uint32_t c) { return {_mm256_set1_epi32(static_cast<int>(c))}; }
+  void store(void* p) const { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  // Non-temporal; p must be 32-byte aligned.
+  void stream(void* p) const { _mm256_stream_si256(static_cast<__m256i*>(p), v); }
+};
+inline V256 adds_u8(V256 a, V256 b) { return {_mm256_adds_epu8(a.v, b.v)}; }
+inline V256 subs_u8(V256 a, V256 b) { return {_mm256_subs_epu8(a.v, b.v)}; }
+inline V256 select(V256 m, V256 a, V256 b) { return {_mm256_blendv_epi8(b.v, a.v, m.v)}; }
+inline V256 nonzero_else(V256 s, V256 d) {
+  return select({_mm256_cmpeq_epi32(s.v, _mm256_setzero_si256())}, d, s);
+}
+#endif
+
+// Bytes 0 to 2 of each pixel of rgb, byte 3 of the pixel of fourth.
+template <class V>
+inline V merge_byte3(V rgb, V fourth) {
+  return select(V::splat(0xFF000000u), fourth, rgb);
+}
+
+// A list of lane types, widest first.
+template <class... Vs>
+struct Lanes {};
+
+// Every width the build has.
+#if defined(GFX_LANES_256)
+using Wide = Lanes<V256, V128, Px>;
+#elif defined(GFX_LANES_128)
+using Wide = Lanes<V128, Px>;
+#else
+using Wide = Lanes<Px>;
+#endif
+// For kernels that load one element at a time (table look-ups, gathers):
+// independent scalar loads into one 128-bit register beat the gather
+// instructions, which are slow on many processors.
+#if defined(GFX_LANES_128)
+using GatherLanes = Lanes<V128, Px>;
+#else
+using GatherLanes = Lanes<Px>;
+#endif
+// Two pixels at a time, then one: the order in which the interface defines
+// pair-wise work.
+using PairThenPixel = Lanes<Pair, Px>;
+
+template <class V, class... Vs>
+V widest(Lanes<V, Vs...>);
+using WideLane = decltype(widest(Wide{}));
+
+// Bytes that the widest lane of a list reads before it writes.
+template <class V, class... Vs>
+constexpr size_t widest_bytes(Lanes<V, Vs...>) {
+  return V::kPixels * 4;
+}
+inline constexpr size_t kWideBytes = widest_bytes(Wide{});
+inline constexpr size_t kGatherBytes = widest_bytes(GatherLanes{});
+// A destination this close ahead of its source sees a lane of either width
+// (the widest, or a single pixel) read bytes that the pair-wise order writes
+// first.
+inline constexpr size_t kHazardBytes = kWideBytes > 8 ? kWideBytes : 8;
+
+}  // namespace gfx::simd

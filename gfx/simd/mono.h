@@ -1,0 +1,65 @@
+// The masks' and glyphs' kernel: an effect applied under the set bits of a
+// word, storing to those pixels only.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "gfx/simd/isa.h"
+#include "gfx/simd/lanes.h"
+
+namespace gfx::simd {
+
+// Applies op(pixels) to the pixels p[0..n-1], n <= 32, whose bit of `word`
+// is set (bit k for pixel k), and stores to those pixels only: a pixel whose
+// bit is clear is never written, not even with its own value, so a pixel
+// that another thread changes meanwhile keeps that change, and one on a page
+// that may not be written is left alone. With AVX2, groups of eight and then
+// four inside the n pixels are loaded whole and stored under a lane mask;
+// with SSE2, which has no cached masked store, only groups of four whose
+// bits are all set go through the lanes. Every other set bit is one pixel,
+// in the lowest lane where the processor has lanes.
+template <class Op>
+inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n, Op op) {
+#if defined(GFX_LANES_256)
+  unsigned g = 0;
+  const __m256i bit8 = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  for (; g + 8 <= n; g += 8) {
+    const unsigned byte = (word >> g) & 0xFF;
+    if (byte == 0) continue;
+    const __m256i m =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(byte)), bit8), bit8);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p + g), m, op(V256::load(p + g)).v);
+  }
+  if (g + 4 <= n) {
+    const unsigned nibble = (word >> g) & 15;
+    if (nibble != 0) {
+      const __m128i bit4 = _mm_setr_epi32(1, 2, 4, 8);
+      const __m128i m = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(nibble)), bit4), bit4);
+      _mm_maskstore_epi32(reinterpret_cast<int*>(p + g), m, op(V128::load(p + g)).v);
+    }
+    g += 4;
+  }
+  word = g < 32 ? word >> g : 0;
+  p += g;
+#elif defined(GFX_LANES_128)
+  for (unsigned g = 0; g + 4 <= n; g += 4)
+    if (((word >> g) & 15) == 15) {
+      op(V128::load(p + g)).store(p + g);
+      word &= ~(15u << g);
+    }
+#endif
+  for (; word != 0; word &= word - 1) {
+    uint32_t* const q = p + unsigned(__builtin_ctz(word));
+#if defined(GFX_LANES_128)
+    uint32_t v;
+    std::memcpy(&v, q, sizeof v);
+    v = uint32_t(_mm_cvtsi128_si32(op(V128{_mm_cvtsi32_si128(int(v))}).v));
+    std::memcpy(q, &v, sizeof v);
+#else
+    op(Px::load(q)).store(q);
+#endif
+  }
+}
+
+}  // namespace gfx::simd

@@ -1,0 +1,111 @@
+// Spans of pixels: the walk that steps down the lane widths, so that no
+// kernel writes its tail by hand, and the drivers built on it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "gfx/simd/isa.h"
+#include "gfx/simd/lanes.h"
+
+namespace gfx::simd {
+
+// Visits pixels [i, n): body(V{}, i) handles pixels i to i + V::kPixels - 1,
+// with the widest lane type of the list that still fits, in increasing order.
+template <class V, class... Vs, class Body>
+inline void walk_span(Lanes<V, Vs...>, size_t n, Body&& body, size_t i = 0) {
+  if constexpr (sizeof...(Vs) > 0) {
+    // Four lanes a step on long runs, so the loop overhead stays small.
+    for (; n - i >= 4 * V::kPixels; i += 4 * V::kPixels) {
+      body(V{}, i);
+      body(V{}, i + V::kPixels);
+      body(V{}, i + 2 * V::kPixels);
+      body(V{}, i + 3 * V::kPixels);
+    }
+  }
+  for (; n - i >= V::kPixels; i += V::kPixels) body(V{}, i);
+  if constexpr (sizeof...(Vs) > 0) walk_span(Lanes<Vs...>{}, n, body, i);
+}
+
+// dst lies 1 to bytes - 1 bytes after src. Addresses are compared as
+// numbers: the two may belong to different buffers.
+inline bool just_ahead(const void* dst, const void* src, size_t bytes = kHazardBytes) {
+  const auto ahead = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
+  return ahead != 0 && ahead < bytes;
+}
+
+// The spans of `bytes` bytes at a and at b share memory, the same span
+// included.
+inline bool overlap(const void* a, const void* b, size_t bytes) {
+  return bytes != 0 && (a == b || just_ahead(a, b, bytes) || just_ahead(b, a, bytes));
+}
+
+// The same for spans of different sizes.
+inline bool overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return aBytes != 0 && bBytes != 0 && (x - y < bBytes || y - x < aBytes);
+}
+
+// dst[i] = op(src[i]...) for n pixels, op written once for every lane type.
+// A destination just ahead of a source takes the pair-wise order exactly.
+template <class Op, class... Src>
+inline void map_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
+  auto body = [&](auto lane, size_t i) {
+    using V = decltype(lane);
+    op(V::load(src + i)...).store(dst + i);
+  };
+  if ((just_ahead(dst, src) || ...))
+    walk_span(PairThenPixel{}, n, body);
+  else
+    walk_span(Wide{}, n, body);
+}
+
+// The pixels from dst up to the first address aligned for the widest lane,
+// at most n; all n when dst is off the pixel grid, which never aligns.
+inline size_t pixels_to_wide_alignment(const uint32_t* dst, size_t n) {
+  const auto addr = reinterpret_cast<uintptr_t>(dst);
+  if (addr % 4 != 0) return n;
+  return std::min(n, (kWideBytes - addr % kWideBytes) % kWideBytes / 4);
+}
+
+// As map_span, with stores that bypass the caches: single pixels up to a
+// destination aligned for the widest lane, then aligned wide stores. The
+// stores are fenced before returning, so a host that hands the buffer to
+// another thread sees them in order. A destination just ahead of a source
+// takes map_span's pair-wise order, whatever the size.
+template <class Op, class... Src>
+inline void stream_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
+  if ((just_ahead(dst, src) || ...)) return map_span(dst, n, op, src...);
+  auto body = [&](auto lane, size_t i) {
+    using V = decltype(lane);
+    op(V::load(src + i)...).stream(dst + i);
+  };
+  const size_t head = pixels_to_wide_alignment(dst, n);
+  walk_span(Lanes<Px>{}, head, body);
+  walk_span(Wide{}, n, body, head);
+  store_fence();
+}
+
+// Copies `bytes` bytes from s to d, which do not overlap, with stores that
+// bypass the caches: ordinary stores up to a destination aligned for the
+// widest lane, then aligned non-temporal stores with the source prefetched
+// ahead (never past its end), then ordinary stores for what is left.
+inline void stream_copy(unsigned char* d, const unsigned char* s, size_t bytes) {
+  size_t head = (kWideBytes - reinterpret_cast<uintptr_t>(d) % kWideBytes) % kWideBytes;
+  if (head > bytes) head = bytes;
+  std::memcpy(d, s, head);
+  size_t i = head;
+#if defined(GFX_LANES_128)
+  constexpr size_t kAhead = 512;  // bytes of source fetched ahead of the copy
+  for (; bytes - i >= 64; i += 64) {
+    if (bytes - i >= 64 + kAhead) prefetch(s + i + kAhead);
+    for (size_t k = 0; k < 64; k += kWideBytes) WideLane::load(s + i + k).stream(d + i + k);
+  }
+  store_fence();
+#endif
+  std::memcpy(d + i, s + i, bytes - i);
+}
+
+}  // namespace gfx::simd

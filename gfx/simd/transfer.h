@@ -1,0 +1,148 @@
+// The conversions' kernels: table look-ups and gathers, which load one
+// element at a time (they walk GatherLanes), and the 24-bit packing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "gfx/simd/isa.h"
+#include "gfx/simd/lanes.h"
+#include "gfx/simd/span.h"
+
+namespace gfx::simd {
+
+// Entry n of a table of 32-bit words, which may lie at any address.
+inline uint32_t entry(const uint32_t* table, size_t n) {
+  uint32_t v;
+  std::memcpy(&v, table + n, sizeof v);
+  return v;
+}
+
+// Table look-up by byte 0 of each pixel.
+template <class T>
+inline Swar<T> lookup(Swar<T> s, const uint32_t* table) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k)
+    r |= T{entry(table, (s.v >> (32 * k)) & 0xFF)} << (32 * k);
+  return {r};
+}
+
+// The 32-bit word at base + offset for each offset (a byte distance, any
+// alignment, negative allowed).
+template <class T>
+inline Swar<T> gather_bytes(const void* base, Swar<T> offsets) {
+  T r = 0;
+  for (unsigned k = 0; k < sizeof(T) / 4; ++k) {
+    const auto o = static_cast<int32_t>(static_cast<uint32_t>(offsets.v >> (32 * k)));
+    uint32_t w;
+    std::memcpy(&w, static_cast<const unsigned char*>(base) + o, 4);
+    r |= T{w} << (32 * k);
+  }
+  return {r};
+}
+
+// Whether some word k of a gathered group (word k at base + offset k) would
+// read a byte of words 0 to k - 1 of the group's destination `out`, which
+// the order one word at a time writes first. A single word never does.
+template <class T>
+inline bool reads_own_group(const void*, Swar<T>, const void*) {
+  static_assert(sizeof(T) == 4, "one word");
+  return false;
+}
+
+#if defined(GFX_LANES_128)
+// Word k reads bytes of words 0 to k - 1 when base + offset - out lies in
+// [-3, 4k - 1]: plus 3, below 4k + 3 unsigned. Taken in 32 bits the test can
+// also hold for a word far away, which only costs the slower order.
+inline bool reads_own_group(const void* base, V128 offsets, const void* out) {
+  const auto apart =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base) - reinterpret_cast<uintptr_t>(out));
+  const __m128i flip = _mm_set1_epi32(INT32_MIN);  // unsigned order by signed compares
+  const __m128i t = _mm_add_epi32(offsets.v, _mm_set1_epi32(static_cast<int>(apart + 3)));
+  const __m128i limit = _mm_setr_epi32(0, 7, 11, 15);
+  const __m128i reads = _mm_cmplt_epi32(_mm_xor_si128(t, flip), _mm_xor_si128(limit, flip));
+  return _mm_movemask_epi8(reads) != 0;
+}
+
+inline V128 lookup(V128 s, const uint32_t* table) {
+  alignas(16) uint32_t e[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(e), s.v);
+  return {_mm_setr_epi32(
+      static_cast<int>(entry(table, e[0] & 0xFF)), static_cast<int>(entry(table, e[1] & 0xFF)),
+      static_cast<int>(entry(table, e[2] & 0xFF)), static_cast<int>(entry(table, e[3] & 0xFF)))};
+}
+inline V128 gather_bytes(const void* base, V128 offsets) {
+  alignas(16) uint32_t e[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(e), offsets.v);
+  alignas(16) uint32_t w[4];
+  for (int k = 0; k < 4; ++k) w[k] = gather_bytes(base, Px{e[k]}).v;
+  return {_mm_load_si128(reinterpret_cast<const __m128i*>(w))};
+}
+#endif
+
+// Four pixels P0..P3 packed to twelve bytes, P0 | P1 << 24 | P2 << 48 |
+// P3 << 72: the fourth byte of P0, P1 and P2 is ORed into the first byte of
+// the next pixel, that of P3 is dropped.
+inline void pack24_group(const uint32_t* src, uint8_t* out) {
+  uint32_t p[4];
+  std::memcpy(p, src, sizeof p);
+  const uint64_t lo = uint64_t{p[0]} | uint64_t{p[1]} << 24 | uint64_t{p[2]} << 48;
+  const uint32_t hi = p[2] >> 16 | p[3] << 8;
+  std::memcpy(out, &lo, 8);
+  std::memcpy(out + 8, &hi, 4);
+}
+
+#if defined(GFX_LANES_128)
+// The same for a register of four pixels, into the low twelve bytes; bytes 12
+// to 15 are 0.
+inline __m128i pack24(__m128i p) {
+#if defined(GFX_LANES_256)
+  // Byte shuffles: the pixels' bytes 0 to 2 and 3 in place, ORed with the
+  // next pixels' byte 0 moved onto those bytes 3.
+  const __m128i body = _mm_setr_epi8(0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, -1, -1, -1, -1);
+  const __m128i carry = _mm_setr_epi8(-1, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1, -1, -1);
+  return _mm_or_si128(_mm_shuffle_epi8(p, body), _mm_shuffle_epi8(p, carry));
+#else
+  // Shifts and ORs: each 64-bit half becomes Pk | Pk+1 << 24 (seven bytes),
+  // and the upper half moves down to bit 48.
+  const __m128i half = _mm_or_si128(_mm_and_si128(p, _mm_set_epi32(0, -1, 0, -1)),
+                                    _mm_slli_epi64(_mm_srli_epi64(p, 32), 24));
+  const __m128i x = _mm_or_si128(_mm_move_epi64(half), _mm_slli_si128(_mm_srli_si128(half, 8), 6));
+  return _mm_and_si128(x, _mm_set_epi32(0, -1, -1, -1));
+#endif
+}
+
+// Four groups, 64 bytes read first, into three whole 16-byte stores.
+inline void pack24_four_groups(const uint32_t* src, uint8_t* out) {
+  const __m128i g0 = pack24(V128::load(src).v), g1 = pack24(V128::load(src + 4).v);
+  const __m128i g2 = pack24(V128::load(src + 8).v), g3 = pack24(V128::load(src + 12).v);
+  V128{_mm_or_si128(g0, _mm_slli_si128(g1, 12))}.store(out);
+  V128{_mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8))}.store(out + 16);
+  V128{_mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4))}.store(out + 32);
+}
+#endif
+
+// `groups` groups of four pixels from src, packed one after the other to
+// out, in order: a group that reads what an earlier one wrote sees it.
+inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
+  while (groups > 0) {
+#if defined(GFX_LANES_128)
+    // Not where the output lies less than 64 bytes ahead of the source. It
+    // falls back 16 bytes a step, so this is asked every step.
+    if (groups >= 4 && !just_ahead(out, src, 64)) {
+      pack24_four_groups(src, out);
+      groups -= 4;
+      src += 16;
+      out += 48;
+      continue;
+    }
+#endif
+    pack24_group(src, out);  // nothing is written past the last group
+    --groups;
+    src += 4;
+    out += 12;
+  }
+}
+
+}  // namespace gfx::simd

@@ -1,0 +1,180 @@
+// 16-bit lanes, for kernels that need more than byte precision.
+//
+// W128 and W256 hold the bytes of half a V128 or V256, widened: widen_lo and
+// widen_hi take the lower and the upper half, narrow_us and narrow_s put two
+// halves back with unsigned or signed saturation. A kernel written over them
+// once serves both widths. Four consecutive lanes are one pixel's bytes 0 to
+// 3, and permute_px rearranges them within every pixel alike. The arithmetic
+// wraps at 16 bits, as the instructions do.
+//
+// PixelWords is the same idea for a single pixel, in the general registers
+// where the processor has no lanes.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/frame/pixel.h"
+#include "gfx/simd/isa.h"
+#include "gfx/simd/lanes.h"
+
+namespace gfx::simd {
+
+#if defined(GFX_LANES_128)
+struct W128 {
+  __m128i v;
+  static W128 splat(uint16_t c) { return {_mm_set1_epi16(static_cast<short>(c))}; }
+};
+inline W128 widen_lo(V128 p) { return {_mm_unpacklo_epi8(p.v, _mm_setzero_si128())}; }
+inline W128 widen_hi(V128 p) { return {_mm_unpackhi_epi8(p.v, _mm_setzero_si128())}; }
+inline V128 narrow_us(W128 lo, W128 hi) { return {_mm_packus_epi16(lo.v, hi.v)}; }
+inline V128 narrow_s(W128 lo, W128 hi) { return {_mm_packs_epi16(lo.v, hi.v)}; }
+inline V128 add_wrap_u8(V128 a, V128 b) { return {_mm_add_epi8(a.v, b.v)}; }
+inline W128 operator+(W128 a, W128 b) { return {_mm_add_epi16(a.v, b.v)}; }
+inline W128 operator-(W128 a, W128 b) { return {_mm_sub_epi16(a.v, b.v)}; }
+inline W128 operator*(W128 a, W128 b) { return {_mm_mullo_epi16(a.v, b.v)}; }
+inline W128 mulhi(W128 a, W128 b) { return {_mm_mulhi_epi16(a.v, b.v)}; }
+template <int n>
+inline W128 shr(W128 a) {
+  return {_mm_srli_epi16(a.v, n)};
+}
+template <int n>
+inline W128 sar(W128 a) {
+  return {_mm_srai_epi16(a.v, n)};
+}
+template <int i0, int i1, int i2, int i3>
+inline W128 permute_px(W128 a) {
+  constexpr int order = i0 | i1 << 2 | i2 << 4 | i3 << 6;
+  return {_mm_shufflehi_epi16(_mm_shufflelo_epi16(a.v, order), order)};
+}
+template <class V>
+struct WordsOf;
+template <>
+struct WordsOf<V128> {
+  using type = W128;
+};
+#endif
+
+#if defined(GFX_LANES_256)
+// The halves are taken within each 128-bit half of the register, as the
+// instructions do; narrowing puts them back in the same places.
+struct W256 {
+  __m256i v;
+  static W256 splat(uint16_t c) { return {_mm256_set1_epi16(static_cast<short>(c))}; }
+};
+inline W256 widen_lo(V256 p) { return {_mm256_unpacklo_epi8(p.v, _mm256_setzero_si256())}; }
+inline W256 widen_hi(V256 p) { return {_mm256_unpackhi_epi8(p.v, _mm256_setzero_si256())}; }
+inline V256 narrow_us(W256 lo, W256 hi) { return {_mm256_packus_epi16(lo.v, hi.v)}; }
+inline V256 narrow_s(W256 lo, W256 hi) { return {_mm256_packs_epi16(lo.v, hi.v)}; }
+inline V256 add_wrap_u8(V256 a, V256 b) { return {_mm256_add_epi8(a.v, b.v)}; }
+inline W256 operator+(W256 a, W256 b) { return {_mm256_add_epi16(a.v, b.v)}; }
+inline W256 operator-(W256 a, W256 b) { return {_mm256_sub_epi16(a.v, b.v)}; }
+inline W256 operator*(W256 a, W256 b) { return {_mm256_mullo_epi16(a.v, b.v)}; }
+inline W256 mulhi(W256 a, W256 b) { return {_mm256_mulhi_epi16(a.v, b.v)}; }
+template <int n>
+inline W256 shr(W256 a) {
+  return {_mm256_srli_epi16(a.v, n)};
+}
+template <int n>
+inline W256 sar(W256 a) {
+  return {_mm256_srai_epi16(a.v, n)};
+}
+template <int i0, int i1, int i2, int i3>
+inline W256 permute_px(W256 a) {
+  constexpr int order = i0 | i1 << 2 | i2 << 4 | i3 << 6;
+  return {_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a.v, order), order)};
+}
+template <>
+struct WordsOf<V256> {
+  using type = W256;
+};
+#endif
+
+#if defined(GFX_LANES_128)
+// The lane types that have 16-bit lanes, and those lanes.
+template <class V>
+concept HasWords = requires { typename WordsOf<V>::type; };
+template <class V>
+using Words = typename WordsOf<V>::type;
+
+// f applied to the bytes of its arguments widened to 16 bits, the lower
+// halves and then the upper ones, narrowed back with unsigned saturation.
+template <class F, class V, class... Vs>
+inline V through_words(F f, V v, Vs... vs) {
+  return narrow_us(f(widen_lo(v), widen_lo(vs)...), f(widen_hi(v), widen_hi(vs)...));
+}
+
+// (s * f) >> 8, byte by byte.
+template <HasWords V>
+inline V scale_u8(V s, V f) {
+  return through_words([](auto a, auto b) { return shr<8>(a * b); }, s, f);
+}
+#endif
+
+template <class T>
+inline Swar<T> scale_u8(Swar<T> s, Swar<T> f) {
+  return {bytewise(s.v, f.v, [](unsigned a, unsigned b) { return (a * b) >> 8; })};
+}
+
+// Four 16-bit lanes, one for each byte of a pixel.
+#if defined(GFX_LANES_128)
+struct PixelWords {
+  __m128i v;  // lanes 0 to 3; the upper half is unused
+};
+inline PixelWords widen(uint32_t p) {
+  return {_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128())};
+}
+// Each lane clamped to 0..255 as a signed number, back to one pixel.
+inline uint32_t narrow_sat(PixelWords w) {
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w.v, w.v)));
+}
+inline PixelWords words(uint16_t l0, uint16_t l1, uint16_t l2, uint16_t l3) {
+  return {_mm_setr_epi16(static_cast<short>(l0), static_cast<short>(l1), static_cast<short>(l2),
+                         static_cast<short>(l3), 0, 0, 0, 0)};
+}
+inline PixelWords operator+(PixelWords a, PixelWords b) { return {_mm_add_epi16(a.v, b.v)}; }
+inline PixelWords operator-(PixelWords a, PixelWords b) { return {_mm_sub_epi16(a.v, b.v)}; }
+// High half of the signed 32-bit product of each lane pair.
+inline PixelWords mulhi_i16(PixelWords a, PixelWords b) { return {_mm_mulhi_epi16(a.v, b.v)}; }
+inline PixelWords shl(PixelWords a, int n) { return {_mm_sll_epi16(a.v, _mm_cvtsi32_si128(n))}; }
+#else
+struct PixelWords {
+  uint16_t v[4];
+};
+inline PixelWords widen(uint32_t p) {
+  return {{uint16_t(byte_of(p, 0)), uint16_t(byte_of(p, 1)), uint16_t(byte_of(p, 2)),
+           uint16_t(byte_of(p, 3))}};
+}
+inline uint32_t narrow_sat(PixelWords w) {
+  uint32_t r = 0;
+  for (unsigned k = 0; k < 4; ++k) {
+    const int16_t s = static_cast<int16_t>(w.v[k]);
+    r |= static_cast<uint32_t>(s < 0 ? 0 : s > 255 ? 255 : s) << (8 * k);
+  }
+  return r;
+}
+inline PixelWords words(uint16_t l0, uint16_t l1, uint16_t l2, uint16_t l3) {
+  return {{l0, l1, l2, l3}};
+}
+template <class F>
+inline PixelWords lanewise(PixelWords a, PixelWords b, F f) {
+  PixelWords r;
+  for (unsigned k = 0; k < 4; ++k) r.v[k] = static_cast<uint16_t>(f(a.v[k], b.v[k]));
+  return r;
+}
+inline PixelWords operator+(PixelWords a, PixelWords b) {
+  return lanewise(a, b, [](unsigned x, unsigned y) { return x + y; });
+}
+inline PixelWords operator-(PixelWords a, PixelWords b) {
+  return lanewise(a, b, [](unsigned x, unsigned y) { return x - y; });
+}
+inline PixelWords mulhi_i16(PixelWords a, PixelWords b) {
+  return lanewise(a, b, [](uint16_t x, uint16_t y) {
+    return (int32_t{static_cast<int16_t>(x)} * static_cast<int16_t>(y)) >> 16;
+  });
+}
+inline PixelWords shl(PixelWords a, int n) {
+  return lanewise(a, a, [n](unsigned x, unsigned) { return x << n; });
+}
+#endif
+
+}  // namespace gfx::simd
