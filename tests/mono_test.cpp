@@ -376,7 +376,7 @@ void draw_across_page_boundaries(bool check) {
             font.height = 2;
             font.glyphs = {
                 {0, uint16_t(w / 2)}, {uint16_t(w / 2), uint16_t(w - w / 2)}, {0, uint16_t(w)}};
-            font.charMap = "AB";
+            font.charMap = "ABC";  // glyph 2 stands for C
             font.spacing = 0;
             const GFXFont rec = record_of(font);
             const uint32_t color = rng.pixel();
