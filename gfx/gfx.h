@@ -9,9 +9,12 @@
  * Most operations have a plain path and a wide path, chosen by the switches
  * GFXEnableMMX and GFXEnableSSE. Where the two give different results (which
  * pixels of a span they reach, what they do with byte 3) both results are
- * part of the interface and are documented at each function. No function
- * validates its arguments or clips: sizes, counts and coordinates are the
- * caller's promise.
+ * part of the interface and are documented at each function.
+ *
+ * Only the masks and glyphs clip: their pixels outside the target are left
+ * alone (see their section). Every other function trusts its caller and
+ * neither validates nor clips: sizes, counts and coordinates are the
+ * caller's promise. A build with GFX_CHECKED checks the promises it can see.
  *
  * The header is valid C99 and C++.
  */

@@ -61,7 +61,7 @@ void fill(uint32_t* dst, uint32_t color, int32_t count) {
     return;
   }
   walk_span(Wide{}, static_cast<size_t>(count),
-       [&](auto lane, size_t i) { decltype(lane)::splat(color).store(dst + i); });
+            [&](auto lane, size_t i) { decltype(lane)::splat(color).store(dst + i); });
   frame::release_mmx_state();
 }
 

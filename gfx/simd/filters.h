@@ -68,8 +68,8 @@ inline V monotone(V p, unsigned level, Byte3 mode) {
 // (a + b + c + d) >> 2, byte by byte.
 template <HasWords V>
 inline V mean4_u8(V a, V b, V c, V d) {
-  return through_words([](auto w, auto x, auto y, auto z) { return shr<2>((w + x) + (y + z)); },
-                       a, b, c, d);
+  return through_words([](auto w, auto x, auto y, auto z) { return shr<2>((w + x) + (y + z)); }, a,
+                       b, c, d);
 }
 #endif
 

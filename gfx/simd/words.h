@@ -92,7 +92,9 @@ struct WordsOf<V256> {
 #if defined(GFX_LANES_128)
 // The lane types that have 16-bit lanes, and those lanes.
 template <class V>
-concept HasWords = requires { typename WordsOf<V>::type; };
+concept HasWords = requires {
+  typename WordsOf<V>::type;
+};
 template <class V>
 using Words = typename WordsOf<V>::type;
 

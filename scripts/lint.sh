@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Checks that need no build: every C and C++ source is as clang-format
+# leaves it, and no intrinsic or inline assembly appears in the library
+# outside gfx/simd/, where the instruction set is decided.
+# Usage: scripts/lint.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v clang-format >/dev/null || scripts/setup.sh
+
+status=0
+mapfile -t sources < <(git ls-files '*.c' '*.cpp' '*.h')
+if ! clang-format --dry-run -Werror "${sources[@]}"; then
+  echo "lint: the files above differ from .clang-format; run clang-format -i on them"
+  status=1
+fi
+
+if grep -nE '\b_mm(256)?_[a-z0-9_]+\(|__asm__|\basm\b|<[a-z]*intrin\.h>' \
+  $(git ls-files 'gfx/*' | grep -v '^gfx/simd/'); then
+  echo "lint: intrinsics or inline assembly outside gfx/simd/ (above)"
+  status=1
+fi
+exit $status
