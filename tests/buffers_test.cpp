@@ -178,7 +178,8 @@ TEST_F(Buffers, BlendOnePixelAheadOfItsSourceGoesPairByPair) {
         want[i + 2] = model::blend_pixel(a1, b[i + 1], wa, wb);
       }
       for (size_t i = 0; i <= n; ++i)
-        ASSERT_EQ(hex(got[i]), hex(want[i])) << "pixel " << i << " count " << count << " sse " << sse;
+        ASSERT_EQ(hex(got[i]), hex(want[i]))
+            << "pixel " << i << " count " << count << " sse " << sse;
     }
   }
 }

@@ -5,12 +5,12 @@
 #include <stdio.h>
 
 static int failures;
-#define CHECK(cond)                                      \
-  do {                                                   \
-    if (!(cond)) {                                       \
+#define CHECK(cond)                                              \
+  do {                                                           \
+    if (!(cond)) {                                               \
       fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-      failures++;                                        \
-    }                                                    \
+      failures++;                                                \
+    }                                                            \
   } while (0)
 
 int main(void) {

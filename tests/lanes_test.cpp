@@ -1,12 +1,13 @@
 // The saturating byte arithmetic of the general-register lanes, checked for
 // every pair of byte values in every byte of a pixel and of a pair, with the
 // other bytes random: no carry or borrow may leak between bytes.
+#include "gfx/simd/lanes.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "gfx/frame/pixel.h"
-#include "gfx/simd/lanes.h"
 
 namespace {
 

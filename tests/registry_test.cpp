@@ -1,12 +1,13 @@
 // The aligned block registry, through a counting allocator that a test can
 // make refuse.
+#include "gfx/frame/registry.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include <gtest/gtest.h>
-
-#include "gfx/frame/registry.h"
 #include "gfx/gfx.h"
 
 namespace {

@@ -34,17 +34,17 @@ struct Op {
 };
 
 const Op kOps[] = {
-    {"GFXAddBMP", BufferOp::Add, [](uint32_t* d, const uint32_t* s, uint32_t,
-                                    int32_t n) { GFXAddBMP(d, s, n); }},
-    {"GFXSubBMP", BufferOp::Sub, [](uint32_t* d, const uint32_t* s, uint32_t,
-                                    int32_t n) { GFXSubBMP(d, s, n); }},
-    {"GFXXSubBMP", BufferOp::ReverseSub, [](uint32_t* d, const uint32_t* s, uint32_t,
-                                            int32_t n) { GFXXSubBMP(d, s, n); }},
+    {"GFXAddBMP", BufferOp::Add,
+     [](uint32_t* d, const uint32_t* s, uint32_t, int32_t n) { GFXAddBMP(d, s, n); }},
+    {"GFXSubBMP", BufferOp::Sub,
+     [](uint32_t* d, const uint32_t* s, uint32_t, int32_t n) { GFXSubBMP(d, s, n); }},
+    {"GFXXSubBMP", BufferOp::ReverseSub,
+     [](uint32_t* d, const uint32_t* s, uint32_t, int32_t n) { GFXXSubBMP(d, s, n); }},
     {"GFXAddBMPScaling", BufferOp::AddScaled, GFXAddBMPScaling},
     {"GFXBlacken", BufferOp::Scale, GFXBlacken},
     {"GFXWhiten", BufferOp::Scale, GFXWhiten},
-    {"GFXOverlay", BufferOp::Overlay, [](uint32_t* d, const uint32_t* s, uint32_t,
-                                         int32_t n) { GFXOverlay(d, s, n); }},
+    {"GFXOverlay", BufferOp::Overlay,
+     [](uint32_t* d, const uint32_t* s, uint32_t, int32_t n) { GFXOverlay(d, s, n); }},
 };
 
 Mmx policy(BufferOp op, const Paths& p, int32_t count) {

@@ -38,9 +38,7 @@ struct Target {
 GFXPoint position(Input& in, GFXSize target, GFXSize cell) {
   GFXPoint p;
   switch (in.u8() % 8) {
-    case 0:
-      p = {in.in(-100000, 100000), in.in(-100000, 100000)};
-      break;
+    case 0: p = {in.in(-100000, 100000), in.in(-100000, 100000)}; break;
     case 1:
     case 2:
       p = {in.in(0, std::max(0, target.width - cell.width)), in.in(0, target.height - 1)};
@@ -110,8 +108,7 @@ struct Font {
   Buffer<char> charMap;
   GFXFont record;
 
-  Font(Input& in, Fill& fill)
-      : bits(0), glyphs(size_t(in.in(1, 12))), charMap(glyphs.size() + 1) {
+  Font(Input& in, Fill& fill) : bits(0), glyphs(size_t(in.in(1, 12))), charMap(glyphs.size() + 1) {
     model.height = in.u8() < 8 ? 0 : in.size(1, 12, 100);
     model.stripWidth = in.size(1, 120, 4000);
     bits = strip(fill, (long long)model.stripWidth * model.height);
@@ -126,8 +123,8 @@ struct Font {
     charMap[glyphs.size()] = 0;
     model.charMap.assign(charMap.data(), glyphs.size());
     model.spacing = in.in(-3, 4);
-    record = {bits.data(), model.stripWidth, model.height, glyphs.data(), charMap.data(),
-              model.spacing};
+    record = {bits.data(),   model.stripWidth, model.height,
+              glyphs.data(), charMap.data(),   model.spacing};
     ctx.add("fontHeight", model.height);
     ctx.add("stripWidth", model.stripWidth);
     ctx.add("glyphs", long(glyphs.size()));
@@ -148,7 +145,9 @@ void glyph_or_string(Input& in) {
   const int32_t g = in.in(0, int32_t(font.glyphs.size()) - 1);
   const GFXPoint pos = position(in, t.size, {font.glyphs[size_t(g)].width, font.model.height});
   const uint32_t color = in.value();
-  const int32_t drawType = in.u8() < 224 ? in.in(0, 2) : in.flag() ? in.in(-1, 4) : int32_t(in.u32());
+  const int32_t drawType = in.u8() < 224 ? in.in(0, 2)
+                           : in.flag()   ? in.in(-1, 4)
+                                         : int32_t(in.u32());
   Buffer<char> text(size_t(in.in(0, 8)) + 1);
   for (size_t i = 0; i + 1 < text.size(); ++i) text[i] = character(in);
   text[text.size() - 1] = 0;

@@ -55,7 +55,9 @@ void primitive(Input& in) {
       for (int32_t y = r.top; y <= r.bottom; ++y)
         open.push_back(pixels(row_of(y) + r.left, r.right - r.left + 1));
       break;
-    case Prim::HLine: open.push_back(pixels(row_of(r.bottom) + r.left, r.right - r.left + 1)); break;
+    case Prim::HLine:
+      open.push_back(pixels(row_of(r.bottom) + r.left, r.right - r.left + 1));
+      break;
     case Prim::VLine:
       for (int32_t y = r.top; y <= r.bottom; ++y) open.push_back(pixels(row_of(y) + r.left, 1));
       break;
@@ -63,8 +65,8 @@ void primitive(Input& in) {
   s.pixels = mem.data() + guard;
   const model::Surface ms{guard, width, height, s.color, s.mode, s.color2};
   const bool rows = r.bottom >= r.top, columns = r.right >= r.left;
-  const bool fillMode = s.mode == GFXMODE_FILL, rowMode = s.mode == GFXMODE_ADD ||
-                                                         s.mode == GFXMODE_SUB;
+  const bool fillMode = s.mode == GFXMODE_FILL,
+             rowMode = s.mode == GFXMODE_ADD || s.mode == GFXMODE_SUB;
   Mmx got, mmx = Mmx::Kept;
   {
     Fence fence(mem, open);

@@ -117,8 +117,8 @@ void free_one(Input& in, std::vector<Block>& live, std::vector<void*>& freed) {
       break;
     default: address = in.flag() ? &stackByte : nullptr; break;
   }
-  const bool isLive = std::any_of(live.begin(), live.end(),
-                                  [&](const Block& b) { return b.address == address; });
+  const bool isLive =
+      std::any_of(live.begin(), live.end(), [&](const Block& b) { return b.address == address; });
   ctx.add("kind", kind);
   ctx.add("live", isLive);
   int32_t result = -1;

@@ -32,9 +32,8 @@ void blit(Input& in) {
     Fence fence(mem, {{dst, dst + 4 * n}, {src, src + 4 * n}});
     void* d = mem.data() + dst;
     const void* s = mem.data() + src;
-    got = probe([&] {
-      GFXSIMDBlit(static_cast<uint32_t*>(d), static_cast<const uint32_t*>(s), count);
-    });
+    got = probe(
+        [&] { GFXSIMDBlit(static_cast<uint32_t*>(d), static_cast<const uint32_t*>(s), count); });
   }
   model::copy_rows(want, dst, src, count, 1, 0, 0);
   expect_same(mem.snapshot(), want, "bytes");
@@ -51,9 +50,9 @@ void blit_rect(Input& in) {
   const long long w = std::max(width, 0), h = std::max(height, 0);
   auto stride = [&]() -> int32_t {
     switch (in.u8() % 4) {
-      case 0: return 4 * width;                                // rows without gaps
-      case 1: return int32_t(4 * w) + in.in(1, 9);             // gaps
-      case 2: return -int32_t(4 * w) - in.in(0, 9);            // rows at falling addresses
+      case 0: return 4 * width;                      // rows without gaps
+      case 1: return int32_t(4 * w) + in.in(1, 9);   // gaps
+      case 2: return -int32_t(4 * w) - in.in(0, 9);  // rows at falling addresses
       default: return in.flag() ? int32_t(4 * w) : -int32_t(4 * w) - 3;
     }
   };
@@ -149,8 +148,7 @@ void displace(Input& in) {
   Buffer<uint8_t> source(size_t(base + 200 + 16));
   fill_bytes(source, fill);
   Buffer<int32_t> offsets(size_t(c * r));
-  for (size_t i = 0; i < offsets.size(); ++i)
-    offsets[i] = int32_t(fill.u32() % 397) - 200;
+  for (size_t i = 0; i < offsets.size(); ++i) offsets[i] = int32_t(fill.u32() % 397) - 200;
   Buffer<uint8_t> out(size_t(2 * span + 32));
   fill_bytes(out, fill);
   const Bytes from = source.snapshot();
