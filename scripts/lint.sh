@@ -5,7 +5,7 @@
 # Usage: scripts/lint.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-command -v clang-format >/dev/null || scripts/setup.sh
+scripts/setup.sh
 
 status=0
 mapfile -t sources < <(git ls-files '*.c' '*.cpp' '*.h')

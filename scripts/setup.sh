@@ -15,6 +15,7 @@ packages=(
   wine wine64 wine32:i386                  # which runs the Windows tests
   valgrind       # memory checks of the tests (scripts/valgrind.sh)
   clang libclang-rt-14-dev                 # the fuzz targets: libFuzzer and the sanitizers
+  clang-format   # the formatting check (scripts/lint.sh)
 )
 
 missing=()
