@@ -3,6 +3,8 @@
 // takes 64 blocks of the given size and gives them back, newest first.
 // FreeOldest: the argument is the number of 64-byte blocks held at once,
 // given back oldest first, where a search from the newest costs most.
+// Churn: the argument is the number of 64-byte blocks outstanding; each item
+// gives the oldest back and takes a new one, so the number stays the same.
 #include <gfx/gfx.h>
 
 #include <cstdlib>
@@ -67,3 +69,41 @@ static void FreeOldest_aligned(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(FreeOldest_aligned)->Arg(64)->Arg(1024)->Arg(8192);
+
+namespace {
+void outstanding(benchmark::internal::Benchmark* b) { b->Arg(10)->Arg(1000)->Arg(100000); }
+
+// Keeps `state.range(0)` blocks from `take` outstanding, as a ring, oldest
+// first; each item gives the oldest back and puts a new one in its place.
+template <class Take, class Give>
+void churn(benchmark::State& state, Take take, Give give) {
+  std::vector<void*> ring(size_t(state.range(0)));
+  for (auto& b : ring) b = take();
+  size_t oldest = 0;
+  for (auto _ : state) {
+    give(ring[oldest]);
+    ring[oldest] = take();
+    if (++oldest == ring.size()) oldest = 0;
+  }
+  for (void* b : ring) give(b);
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+}  // namespace
+
+static void Churn_gfx(benchmark::State& state) {
+  churn(
+      state, [] { return GFXAlloc(64); }, [](void* b) { GFXFree(b); });
+}
+BENCHMARK(Churn_gfx)->Apply(outstanding);
+
+static void Churn_aligned(benchmark::State& state) {
+  churn(
+      state,
+      [] {
+        void* b = std::aligned_alloc(16, 64);
+        std::memset(b, 0, 64);
+        return b;
+      },
+      [](void* b) { std::free(b); });
+}
+BENCHMARK(Churn_aligned)->Apply(outstanding);

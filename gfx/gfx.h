@@ -136,6 +136,8 @@ GFX_API void GFX_CALL GFXLockEMMS(int32_t lock);
  *
  * GFXAlloc and GFXFree are safe to call from several threads at once: the
  * registry of blocks takes a short lock (they are rare next to pixel work).
+ * GFXFree finds its block through an index, in the same time however many
+ * blocks are outstanding.
  */
 
 /* A zero-filled block whose address is a multiple of 16, or 0. */

@@ -4,6 +4,7 @@
 // runs and draws as in any build).
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model.h"
 #include "support.h"
@@ -294,21 +295,28 @@ TEST_F(Checked, GlyphIndicesInTheMap) {
 }
 
 TEST_F(Checked, FreeOfBlocksHandedOut) {
-  int local = 0;
-  void* a = GFXAlloc(32);
-  ASSERT_NE(a, nullptr);
-  void* freed = GFXAlloc(32);
-  ASSERT_EQ(GFXFree(freed), 1);
-  expect_breaches({
-      {R"(GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already freed)",
-       [&] { GFXFree(&local); }},
-      {R"(GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already freed)",
-       [a] { GFXFree(static_cast<char*>(a) + 16); }},
-      {R"(GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already freed)",
-       [freed] { GFXFree(freed); }},
-  });
-  EXPECT_EQ(GFXFree(nullptr), 0);  // like free(NULL), not a breach
-  EXPECT_EQ(GFXFree(a), 1);
+  // Alone, and among enough blocks that the registry's index has grown.
+  for (int others : {0, 3000}) {
+    SCOPED_TRACE(others);
+    std::vector<void*> held(static_cast<size_t>(others));
+    for (auto& p : held) p = GFXAlloc(16);
+    int local = 0;
+    void* a = GFXAlloc(32);
+    ASSERT_NE(a, nullptr);
+    void* freed = GFXAlloc(32);
+    ASSERT_EQ(GFXFree(freed), 1);
+    expect_breaches({
+        {R"(GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already freed)",
+         [&] { GFXFree(&local); }},
+        {R"(GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already freed)",
+         [a] { GFXFree(static_cast<char*>(a) + 16); }},
+        {R"(GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already freed)",
+         [freed] { GFXFree(freed); }},
+    });
+    EXPECT_EQ(GFXFree(nullptr), 0);  // like free(NULL), not a breach
+    EXPECT_EQ(GFXFree(a), 1);
+    for (void* p : held) ASSERT_EQ(GFXFree(p), 1);
+  }
 }
 
 }  // namespace
