@@ -15,19 +15,25 @@ namespace gfxbench {
 
 constexpr int kSide = 1024;
 
-// Random segments whose lengths add up to about `total` pixels, inside the
-// target with a column and a row to spare for the antialiased line.
+// Random lines of 100 pixels, in any direction, whose pixels add up to
+// about `total`, inside the target with a column and a row to spare for the
+// antialiased line.
 inline std::vector<std::pair<GFXPoint, GFXPoint>> segments(size_t total) {
+  constexpr int kLength = 100, kRoom = kSide - 1 - (kLength - 1);
   std::vector<std::pair<GFXPoint, GFXPoint>> out;
   uint32_t seed = 5;
   auto next = [&seed](int n) {
     seed = seed * 1664525u + 1013904223u;
     return int((seed >> 8) % uint32_t(n));
   };
-  for (size_t drawn = 0; drawn < total;) {
-    const GFXPoint a{next(kSide - 1), next(kSide - 1)}, b{next(kSide - 1), next(kSide - 1)};
-    drawn += size_t(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1);
-    out.push_back({a, b});
+  for (size_t drawn = 0; drawn < total; drawn += kLength) {
+    // The major axis spans kLength pixels; the minor one anything up to that.
+    const int lo = next(kRoom), minorLo = next(kRoom), minor = next(kLength);
+    const bool xMajor = next(2) == 0, forward = next(2) == 0, rising = next(2) == 0;
+    const int m0 = forward ? lo : lo + kLength - 1, m1 = forward ? lo + kLength - 1 : lo;
+    const int n0 = rising ? minorLo : minorLo + minor, n1 = rising ? minorLo + minor : minorLo;
+    out.push_back(xMajor ? std::pair{GFXPoint{m0, n0}, GFXPoint{m1, n1}}
+                         : std::pair{GFXPoint{n0, m0}, GFXPoint{n1, m1}});
   }
   return out;
 }

@@ -39,8 +39,8 @@ extern "C" GFX_API int32_t GFXDrawLineBlend(const GFXSurface* surface, const GFX
   // The walk starts at the end with the smaller major coordinate, so both
   // orders of the points mix the same pixels.
   const Ends ends = by_major(*from, *to, x_major(*from, *to));
-  trace_line(ends.start, ends.end, [&](int32_t x, int32_t y) {
-    uint32_t* p = gfx::pixel_at(pixels, y, width, x);
+  trace_offsets(ends.start, ends.end, width, [&](int32_t offset) {
+    uint32_t* p = pixels + ptrdiff_t(offset);
     *p = mix(*p, c, w);
   });
   gfx::frame::release_mmx_state();

@@ -12,7 +12,7 @@ extern "C" GFX_API int32_t GFXDrawLine(const GFXSurface* surface, const GFXPoint
   // Truncated toward zero: a pitch of -99 bytes steps -24 pixels.
   const int32_t rowStep = surface->pitch / 4;
   const uint32_t color = surface->color;
-  gfx::prims::trace_line(
-      *from, *to, [&](int32_t x, int32_t y) { *gfx::pixel_at(pixels, y, rowStep, x) = color; });
+  gfx::prims::trace_offsets(*from, *to, rowStep,
+                            [&](int32_t offset) { pixels[ptrdiff_t(offset)] = color; });
   return 1;
 }

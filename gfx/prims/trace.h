@@ -67,4 +67,58 @@ inline void trace_line(const GFXPoint& from, const GFXPoint& to, Plot plot) {
   }
 }
 
+// trace_line's walk over a buffer whose rows lie `rowStep` pixels apart:
+// calls put(offset) for the same pixels in the same order, where offset is
+// y * rowStep + x in signed 32-bit arithmetic. The offset steps along the
+// line instead of being computed afresh, which gives the same value since
+// both wrap modulo 2^32.
+template <class Put>
+inline void trace_offsets(const GFXPoint& from, const GFXPoint& to, int32_t rowStep, Put put) {
+  const int32_t dx = sub32(to.x, from.x), dy = sub32(to.y, from.y);
+  const uint32_t adx = magnitude(dx), ady = magnitude(dy);
+  if (ady == 0) {
+    const int32_t start = add32(mul32(from.y, rowStep), dx < 0 ? to.x : from.x);
+    for (uint64_t k = 0; k <= adx; ++k) put(add32(start, int32_t(uint32_t(k))));
+    return;
+  }
+  if (adx == 0) {
+    int32_t offset = add32(mul32(dy < 0 ? to.y : from.y, rowStep), from.x);
+    for (uint64_t k = 0; k <= ady; ++k, offset = add32(offset, rowStep)) put(offset);
+    return;
+  }
+  const int32_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const bool xMajor = adx > ady;
+  const uint32_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  const int32_t rows = sy < 0 ? sub32(0, rowStep) : rowStep;
+  const int32_t straight = xMajor ? sx : rows, sideways = xMajor ? rows : sx;
+  const int32_t start = add32(mul32(from.y, rowStep), from.x);
+  if (major < 0x80000000u) {
+    // The error is kept less the major length, in [-major, 0), so that the
+    // sign of one addition decides the step: a short chain from pixel to
+    // pixel, with no branch whose pattern a predictor would have to learn.
+    const int32_t both = add32(straight, sideways);
+    int32_t offset = start, e = -int32_t(major);
+    for (uint32_t k = 0; k <= major; ++k) {
+      put(offset);
+      e += int32_t(minor);
+      const bool moves = e >= 0;
+      offset = add32(offset, moves ? both : straight);
+      e = moves ? e - int32_t(major) : e;
+    }
+    return;
+  }
+  int32_t offset = start;
+  uint64_t e = 0;
+  for (uint64_t k = 0; k <= major; ++k) {
+    put(offset);
+    e += minor;
+    int32_t step = straight;
+    if (e >= major) {
+      e -= major;
+      step = add32(step, sideways);
+    }
+    offset = add32(offset, step);
+  }
+}
+
 }  // namespace gfx::prims
