@@ -184,6 +184,23 @@ TEST_F(Buffers, BlendOnePixelAheadOfItsSourceGoesPairByPair) {
   }
 }
 
+// The plain add and subtract go one pixel at a time: a destination a few
+// pixels ahead of its source reads, through the source, the pixels it has
+// just written.
+TEST_F(Buffers, PlainPathAheadOfItsSourceGoesPixelByPixel) {
+  Rng rng(31);
+  set_paths(false, false, false);
+  for (const auto op : {BufferOp::Add, BufferOp::Sub, BufferOp::ReverseSub})
+    for (const int32_t ahead : {1, 2, 3, 4, 5, 7, 8, 9, 12, 17})
+      for (const int32_t count : {5, 37, 100}) {
+        Pixels mem = rng.pixels(size_t(count + ahead + 4)), want = mem;
+        call_buffer(op, mem.data() + 2 + ahead, mem.data() + 2, 0, count);
+        model::buffer(want, 2 + ahead, 2, op, 0, count, false);
+        ASSERT_TRUE(same(mem, want))
+            << "op " << int(op) << " ahead " << ahead << " count " << count;
+      }
+}
+
 TEST_F(Buffers, StreamingBlendOffThePixelGrid) {
   // A destination that is not even 4-byte aligned still gets every group.
   Rng rng(11);

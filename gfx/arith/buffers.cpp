@@ -16,16 +16,24 @@ namespace {
 using namespace gfx::simd;
 
 // One pass with the operation fixed at compile time (each a lambda of its
-// own type), on either path: `wide` combines lanes of (d, s), `plain` one
-// pixel. The plain loop is left to the compiler, which vectorises it where
-// dst and src do not overlap; its pixels go through the unaligned lane loads,
-// since neither pointer need be aligned.
+// own type), on either path: `wide` combines lanes of (d, s) in groups, and
+// `plain` combines lanes of (d, s) too, for every pixel. The plain path is
+// defined one pixel at a time in increasing order; its lanes give the same
+// result except where the destination lies a few pixels ahead of the source
+// and would read what the order one pixel at a time writes first: there it
+// goes one pixel at a time.
 template <class Wide, class Plain>
 void buffer_op(uint32_t* dst, const uint32_t* src, int32_t count, Wide wide, Plain plain) {
   if (count <= 0) return;
   if (!frame::mmx_on()) {
-    for (int32_t i = 0; i < count; ++i)
-      Px{plain(Px::load(dst + i).v, Px::load(src + i).v)}.store(dst + i);
+    auto body = [&](auto lane, size_t i) {
+      using V = decltype(lane);
+      plain(V::load(dst + i), V::load(src + i)).store(dst + i);
+    };
+    if (just_ahead(dst, src, kWideBytes))
+      walk_span(Lanes<Px>{}, size_t(count), body);
+    else
+      walk_span(simd::Wide{}, size_t(count), body);
     return;
   }
   const size_t groups = size_t(count) / 4;
@@ -61,20 +69,20 @@ extern "C" {
 GFX_API void GFXAddBMP(uint32_t* dst, const uint32_t* src, int32_t count) {
   buffer_op(
       dst, src, count, [](auto d, auto s) { return adds_u8(d, s); },
-      [](uint32_t d, uint32_t s) { return gfx::add_rgb(d, s); });
+      [](auto d, auto s) { return merge_byte3(adds_u8(d, s), d); });
 }
 
 GFX_API void GFXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count) {
   buffer_op(
       dst, src, count, [](auto d, auto s) { return subs_u8(d, s); },
-      [](uint32_t d, uint32_t s) { return gfx::sub_rgb(d, s); });
+      [](auto d, auto s) { return merge_byte3(subs_u8(d, s), d); });
 }
 
 // src - dst.
 GFX_API void GFXXSubBMP(uint32_t* dst, const uint32_t* src, int32_t count) {
   buffer_op(
       dst, src, count, [](auto d, auto s) { return subs_u8(s, d); },
-      [](uint32_t d, uint32_t s) { return gfx::rsub_rgb(d, s); });
+      [](auto d, auto s) { return merge_byte3(subs_u8(s, d), d); });
 }
 
 // d + ((s * f) >> 8), the scaled byte rounded down before the sum saturates.

@@ -1,4 +1,6 @@
 // Monotone: every channel pulled toward the pixel's grey.
+#include <type_traits>
+
 #include "gfx/frame/pixel.h"
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
@@ -28,11 +30,22 @@ GFX_API void GFXMonotone(uint32_t* pixels, uint32_t level, int32_t count) {
     }
     return;
   }
-  const Byte3 mode = sse ? Byte3::OwnGrey : Byte3::PixelGrey;
-  if (count >= 2)
-    map_span(
-        pixels, size_t(count) & ~size_t{1}, [L, mode](auto p) { return monotone(p, L, mode); },
-        pixels);
+  if (count >= 2) {
+    // Each mode, and level 0 (the grey itself), a loop of its own.
+    const size_t n = size_t(count) & ~size_t{1};
+    auto run = [&](auto mode) {
+      if (L == 0)
+        map_span(
+            pixels, n, [](auto p) { return monotone(p, 0, decltype(mode)::value); }, pixels);
+      else
+        map_span(
+            pixels, n, [L](auto p) { return monotone(p, L, decltype(mode)::value); }, pixels);
+    };
+    if (sse)
+      run(std::integral_constant<Byte3, Byte3::OwnGrey>{});
+    else
+      run(std::integral_constant<Byte3, Byte3::PixelGrey>{});
+  }
   gfx::frame::release_mmx_state();  // both wide paths, always
 }
 

@@ -65,6 +65,32 @@ inline V monotone(V p, unsigned level, Byte3 mode) {
   return add_wrap_u8(narrow_us(glo, ghi), narrow_s(toward(lo, glo), toward(hi, ghi)));
 }
 
+#if defined(GFX_LANES_256)
+// c' = (L * c + (256 - L) * g) >> 8, the same as pull(c, g, L), with
+// g = (S * 21845) >> 16 by byte multiply-adds. (b0 + b1, b2) times
+// (21845, 21845) gives S * 21845 in each pixel's 32 bits, below 2^24, so g is
+// its byte 2. Byte 3's own grey, (3 * p3 * 21845) >> 16, is p3 - 1 (0 stays
+// 0), close enough that the pull leaves it there. The pull is one multiply-add
+// of the bytes (c, g), taken signed about 128, by (L, 256 - L):
+// L * c + (256 - L) * g - 32768 lies in 16 signed bits, and shifted down by 8
+// it is the result less 128. Level 0 is the grey itself (256 is no byte).
+template <HasShuffles V>
+inline V monotone(V p, unsigned level, Byte3 mode) {
+  using W = Words<V>;
+  const W sum = maddubs(p, V::splat(0x00010101u));
+  V g = spread_byte2(madd(sum, W::splat(21845)), mode == Byte3::PixelGrey);
+  if (mode == Byte3::OwnGrey)
+    g = or_bits(g, and_bits(subs_u8(p, V::splat(0x01000000u)), V::splat(0xFF000000u)));
+  if (level == 0) return g;
+  const V bias = V::splat(0x80808080u);
+  const V weights = V::splat((level | (256 - level) << 8) * 0x10001u);
+  const V c = xor_bits(p, bias), toward = xor_bits(g, bias);
+  return xor_bits(narrow_s(sar<8>(maddubs(weights, zip_lo(c, toward))),
+                           sar<8>(maddubs(weights, zip_hi(c, toward)))),
+                  bias);
+}
+#endif
+
 // (a + b + c + d) >> 2, byte by byte.
 template <HasWords V>
 inline V mean4_u8(V a, V b, V c, V d) {

@@ -123,10 +123,46 @@ inline void pack24_four_groups(const uint32_t* src, uint8_t* out) {
 }
 #endif
 
+#if defined(GFX_LANES_256)
+// Eight groups, 128 bytes read first, into three whole 32-byte stores. Each
+// register of two groups is packed in its halves as pack24 does, then its six
+// words of output are moved (one cross-half permute) to where they land in
+// the 96 bytes, and neighbouring registers are merged word by word.
+inline void pack24_eight_groups(const uint32_t* src, uint8_t* out) {
+  const __m256i body = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, -1, -1, -1, -1));
+  const __m256i carry = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(-1, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1, -1, -1));
+  auto pack = [&](const uint32_t* s, __m256i to) {
+    const __m256i p = V256::load(s).v;
+    const __m256i q = _mm256_or_si256(_mm256_shuffle_epi8(p, body), _mm256_shuffle_epi8(p, carry));
+    return _mm256_permutevar8x32_epi32(q, to);
+  };
+  // Words 0-2 and 4-6 of each register hold its output; 7 marks a word not taken.
+  const __m256i r0 = pack(src, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  const __m256i r1 = pack(src + 8, _mm256_setr_epi32(2, 4, 5, 6, 7, 7, 0, 1));
+  const __m256i r2 = pack(src + 16, _mm256_setr_epi32(5, 6, 7, 7, 0, 1, 2, 4));
+  const __m256i r3 = pack(src + 24, _mm256_setr_epi32(7, 7, 0, 1, 2, 4, 5, 6));
+  V256{_mm256_blend_epi32(r0, r1, 0xC0)}.store(out);
+  V256{_mm256_blend_epi32(r1, r2, 0xF0)}.store(out + 32);
+  V256{_mm256_blend_epi32(r2, r3, 0xFC)}.store(out + 64);
+}
+#endif
+
 // `groups` groups of four pixels from src, packed one after the other to
 // out, in order: a group that reads what an earlier one wrote sees it.
 inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
   while (groups > 0) {
+#if defined(GFX_LANES_256)
+    // The same for eight groups and 128 bytes.
+    if (groups >= 8 && !just_ahead(out, src, 128)) {
+      pack24_eight_groups(src, out);
+      groups -= 8;
+      src += 32;
+      out += 96;
+      continue;
+    }
+#endif
 #if defined(GFX_LANES_128)
     // Not where the output lies less than 64 bytes ahead of the source. It
     // falls back 16 bytes a step, so this is asked every step.

@@ -33,6 +33,10 @@ inline W128 operator+(W128 a, W128 b) { return {_mm_add_epi16(a.v, b.v)}; }
 inline W128 operator-(W128 a, W128 b) { return {_mm_sub_epi16(a.v, b.v)}; }
 inline W128 operator*(W128 a, W128 b) { return {_mm_mullo_epi16(a.v, b.v)}; }
 inline W128 mulhi(W128 a, W128 b) { return {_mm_mulhi_epi16(a.v, b.v)}; }
+inline W128 mulhi_u(W128 a, W128 b) { return {_mm_mulhi_epu16(a.v, b.v)}; }
+// The bytes of the lower (upper) half times 256: each in the upper byte of its lane.
+inline W128 widen_lo_x256(V128 p) { return {_mm_unpacklo_epi8(_mm_setzero_si128(), p.v)}; }
+inline W128 widen_hi_x256(V128 p) { return {_mm_unpackhi_epi8(_mm_setzero_si128(), p.v)}; }
 template <int n>
 inline W128 shr(W128 a) {
   return {_mm_srli_epi16(a.v, n)};
@@ -70,6 +74,9 @@ inline W256 operator+(W256 a, W256 b) { return {_mm256_add_epi16(a.v, b.v)}; }
 inline W256 operator-(W256 a, W256 b) { return {_mm256_sub_epi16(a.v, b.v)}; }
 inline W256 operator*(W256 a, W256 b) { return {_mm256_mullo_epi16(a.v, b.v)}; }
 inline W256 mulhi(W256 a, W256 b) { return {_mm256_mulhi_epi16(a.v, b.v)}; }
+inline W256 mulhi_u(W256 a, W256 b) { return {_mm256_mulhi_epu16(a.v, b.v)}; }
+inline W256 widen_lo_x256(V256 p) { return {_mm256_unpacklo_epi8(_mm256_setzero_si256(), p.v)}; }
+inline W256 widen_hi_x256(V256 p) { return {_mm256_unpackhi_epi8(_mm256_setzero_si256(), p.v)}; }
 template <int n>
 inline W256 shr(W256 a) {
   return {_mm256_srli_epi16(a.v, n)};
@@ -105,11 +112,54 @@ inline V through_words(F f, V v, Vs... vs) {
   return narrow_us(f(widen_lo(v), widen_lo(vs)...), f(widen_hi(v), widen_hi(vs)...));
 }
 
-// (s * f) >> 8, byte by byte.
+// (s * f) >> 8, byte by byte: the upper half of (s * 256) * f, taken in
+// one unsigned multiply with no shift.
 template <HasWords V>
 inline V scale_u8(V s, V f) {
-  return through_words([](auto a, auto b) { return shr<8>(a * b); }, s, f);
+  return narrow_us(mulhi_u(widen_lo_x256(s), widen_lo(f)), mulhi_u(widen_hi_x256(s), widen_hi(f)));
 }
+#endif
+
+#if defined(GFX_LANES_256)
+// Byte shuffles and byte multiply-adds, on both widths: every processor with
+// the 256-bit lanes has them. Like the instructions, they work within each
+// 128-bit half.
+inline V128 xor_bits(V128 a, V128 b) { return {_mm_xor_si128(a.v, b.v)}; }
+inline V128 or_bits(V128 a, V128 b) { return {_mm_or_si128(a.v, b.v)}; }
+inline V128 and_bits(V128 a, V128 b) { return {_mm_and_si128(a.v, b.v)}; }
+// Bytes a0 b0 a1 b1 ... of the lower (upper) halves: a in the low byte of each lane.
+inline V128 zip_lo(V128 a, V128 b) { return {_mm_unpacklo_epi8(a.v, b.v)}; }
+inline V128 zip_hi(V128 a, V128 b) { return {_mm_unpackhi_epi8(a.v, b.v)}; }
+// u0 * s0 + u1 * s1 for each lane, u unsigned and s signed bytes; the sum
+// saturates at 16 bits.
+inline W128 maddubs(V128 u, V128 s) { return {_mm_maddubs_epi16(u.v, s.v)}; }
+// a0 * b0 + a1 * b1, signed, for each pair of lanes: 32 bits per pixel.
+inline W128 madd(W128 a, W128 b) { return {_mm_madd_epi16(a.v, b.v)}; }
+// Byte 2 of each pixel's 32 bits copied to its bytes 0 to 2, and to byte 3
+// as well when `all` (else byte 3 is 0: an index with bit 7 set clears).
+inline __m128i byte2_index(bool all) {
+  const char t = all ? 0 : char(-128);
+  return _mm_setr_epi8(2, 2, 2, char(2 | t), 6, 6, 6, char(6 | t), 10, 10, 10, char(10 | t), 14, 14,
+                       14, char(14 | t));
+}
+inline V128 spread_byte2(W128 w, bool all) { return {_mm_shuffle_epi8(w.v, byte2_index(all))}; }
+
+inline V256 xor_bits(V256 a, V256 b) { return {_mm256_xor_si256(a.v, b.v)}; }
+inline V256 or_bits(V256 a, V256 b) { return {_mm256_or_si256(a.v, b.v)}; }
+inline V256 and_bits(V256 a, V256 b) { return {_mm256_and_si256(a.v, b.v)}; }
+inline V256 zip_lo(V256 a, V256 b) { return {_mm256_unpacklo_epi8(a.v, b.v)}; }
+inline V256 zip_hi(V256 a, V256 b) { return {_mm256_unpackhi_epi8(a.v, b.v)}; }
+inline W256 maddubs(V256 u, V256 s) { return {_mm256_maddubs_epi16(u.v, s.v)}; }
+inline W256 madd(W256 a, W256 b) { return {_mm256_madd_epi16(a.v, b.v)}; }
+inline V256 spread_byte2(W256 w, bool all) {
+  return {_mm256_shuffle_epi8(w.v, _mm256_broadcastsi128_si256(byte2_index(all)))};
+}
+
+// The lane types that also have the byte shuffles.
+template <class V>
+concept HasShuffles = HasWords<V> && requires(V v) {
+  maddubs(v, v);
+};
 #endif
 
 template <class T>
