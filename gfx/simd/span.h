@@ -91,14 +91,16 @@ inline void stream_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
 // Copies `bytes` bytes from s to d, which do not overlap, with stores that
 // bypass the caches: ordinary stores up to a destination aligned for the
 // widest lane, then aligned non-temporal stores with the source prefetched
-// ahead (never past its end), then ordinary stores for what is left.
+// one group ahead (never past its end), then ordinary stores for what is
+// left. The prefetch goes no further: farther ones compete with the
+// processor's own and slow the copy down.
 inline void stream_copy(unsigned char* d, const unsigned char* s, size_t bytes) {
   size_t head = (kWideBytes - reinterpret_cast<uintptr_t>(d) % kWideBytes) % kWideBytes;
   if (head > bytes) head = bytes;
   std::memcpy(d, s, head);
   size_t i = head;
 #if defined(GFX_LANES_128)
-  constexpr size_t kAhead = 512;  // bytes of source fetched ahead of the copy
+  constexpr size_t kAhead = 64;  // bytes of source fetched ahead of the copy
   for (; bytes - i >= 64; i += 64) {
     if (bytes - i >= 64 + kAhead) prefetch(s + i + kAhead);
     for (size_t k = 0; k < 64; k += kWideBytes) WideLane::load(s + i + k).stream(d + i + k);
