@@ -72,7 +72,6 @@ inline void copy_bytes(void* dst, const void* src, size_t bytes) {
   std::memcpy(dst, src, bytes);
 }
 
-
 // Sets n pixels from dst on to c. Short runs: single pixels up to an address
 // aligned for the widest lane, then wide stores that never cross it; long
 // runs: the string store from a line boundary.
