@@ -16,10 +16,6 @@ namespace gfx::simd {
 // Runs of at least this many bytes take the string instructions, which on
 // long runs write whole cache lines without reading them first.
 inline constexpr size_t kStringBytes = size_t{512} << 10;
-// Copies made of many short runs (the rows of a rectangle) stream past this
-// many bytes in all, about where source and destination outgrow the
-// last-level cache.
-inline constexpr size_t kStreamBytes = size_t{16} << 20;
 // The cache line: a string store that starts on one keeps to whole lines.
 inline constexpr size_t kLineBytes = 64;
 

@@ -39,7 +39,7 @@ void copy_rows(void* dst, const void* src, int32_t width, int32_t height, int32_
   const size_t bytes = size_t(width) * 4;
   // Rows that together outgrow the caches stream, unless a row overlaps its
   // source; fenced once at the end.
-  const bool stream = bytes * size_t(height) >= kStreamBytes;
+  const bool stream = bytes * size_t(height) >= kLongSpanBytes;
   for (int32_t r = 0;;) {
     if (stream && !overlap(d, s, bytes))
       stream_lines(d, s, bytes);
