@@ -13,7 +13,7 @@
 namespace gfxbench {
 
 inline void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 22);
+  b->Arg(1 << 12)->Arg(1 << 18)->Arg(1 << 24);
 }
 
 inline std::vector<uint32_t> pixels(size_t n, uint32_t seed = 1) {

@@ -1,9 +1,14 @@
 // Constant-colour spans: gfx against std::fill_n (what memset does for a
-// 32-bit pattern) and pixman's fill and saturating ADD of a solid colour.
+// 32-bit pattern), memset itself (the bandwidth a fill can reach), libyuv's
+// ARGBRect, SDL_FillRect, and pixman's fill and saturating ADD of a solid
+// colour.
+#include <SDL.h>
 #include <gfx/gfx.h>
+#include <libyuv.h>
 #include <pixman.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "bench.h"
 
@@ -41,6 +46,42 @@ static void Fill_pixman(benchmark::State& state) {
   bytes_per_iter(state, px.size() * 4);
 }
 BENCHMARK(Fill_pixman)->Apply(sizes);
+
+// A byte pattern: not the same work, but the store bandwidth to reach.
+static void Fill_memset(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  for (auto _ : state) {
+    std::memset(px.data(), 0x5A, px.size() * 4);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_memset)->Apply(sizes);
+
+static void Fill_libyuv(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  const int w = 1024, h = int(px.size() / 1024);
+  for (auto _ : state) {
+    libyuv::ARGBRect(reinterpret_cast<uint8_t*>(px.data()), w * 4, 0, 0, w, h, 0x11223344);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_libyuv)->Apply(sizes);
+
+static void Fill_sdl(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  const int w = 1024, h = int(px.size() / 1024);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  for (auto _ : state) {
+    SDL_FillRect(surface, nullptr, 0x11223344);
+    benchmark::ClobberMemory();
+  }
+  SDL_FreeSurface(surface);
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_sdl)->Apply(sizes);
 
 static void AddValue_gfx(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));

@@ -6,6 +6,9 @@
 #include <libyuv.h>
 
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "bench.h"
 
@@ -31,13 +34,42 @@ static void Blit_gfx(benchmark::State& state) {
 }
 BENCHMARK(Blit_gfx)->Apply(sizes);
 
-static void Blit_gfxstream(benchmark::State& state) {
+// The streaming copy against a plain loop of non-temporal stores, 32 bytes
+// a store where the processor has AVX2, else 16.
+static void Stream_gfx(benchmark::State& state) {
   auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
   GFXEnableSSE(1);
   run(state, src.size() * 4, [&] { GFXSIMDBlit(dst.data(), src.data(), int32_t(src.size())); });
   GFXEnableSSE(0);
 }
-BENCHMARK(Blit_gfxstream)->Apply(sizes);
+BENCHMARK(Stream_gfx)->Apply(sizes);
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+// n pixels from s to d, which is 32-byte aligned.
+__attribute__((target("avx2"))) void ntloop_avx2(uint32_t* d, const uint32_t* s, size_t n) {
+  for (size_t i = 0; i + 8 <= n; i += 8)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(d + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+  _mm_sfence();
+}
+__attribute__((target("sse2"))) void ntloop_sse2(uint32_t* d, const uint32_t* s, size_t n) {
+  for (size_t i = 0; i + 4 <= n; i += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+  _mm_sfence();
+}
+}  // namespace
+
+static void Stream_ntloop(benchmark::State& state) {
+  auto src = pixels(size_t(state.range(0))), dst = pixels(src.size() + 8);
+  // From the first pixel of dst on a 32-byte boundary.
+  uint32_t* d = dst.data() + (32 - reinterpret_cast<uintptr_t>(dst.data()) % 32) % 32 / 4;
+  const auto loop = __builtin_cpu_supports("avx2") ? ntloop_avx2 : ntloop_sse2;
+  run(state, src.size() * 4, [&] { loop(d, src.data(), src.size()); });
+}
+BENCHMARK(Stream_ntloop)->Apply(sizes);
+#endif
 
 static void Blit_memcpy(benchmark::State& state) {
   auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());

@@ -95,6 +95,44 @@ TEST_P(BuffersAt, BlendMatchesModelOnEveryPath) {
 INSTANTIATE_TEST_SUITE_P(Buffers, BuffersAt, ::testing::ValuesIn(kAlignments),
                          variant_name<Alignment>);
 
+// Spans whose destination is 16 MiB or more are written around the caches,
+// shorter ones with ordinary stores. Variants by where the destination lies
+// from its source, in pixels: apart, the same span, or overlapping behind
+// or ahead of it, where the pixels read were written a few lanes before.
+struct LongSpan {
+  const char* name;
+  int32_t ahead;  // destination minus source; kApart for separate spans
+};
+constexpr int32_t kApart = 1 << 30;
+const LongSpan kLongSpans[] = {
+    {"Apart", kApart}, {"InPlace", 0}, {"BehindThree", -3}, {"AheadTwenty", 20}, {"AheadFar", 1000},
+};
+class LongSpans : public Switches, public ::testing::WithParamInterface<LongSpan> {};
+
+TEST_P(LongSpans, MatchModel) {
+  const int32_t ahead = GetParam().ahead;
+  Rng rng(27);
+  for (const int32_t count : {(16 << 20) / 4 + 5, (16 << 20) / 4 - 2}) {
+    const int32_t guard = 8 + rng.in(0, 7), far = ahead == kApart ? count + 8 : 0;
+    const int32_t src = guard + (ahead == kApart ? 0 : std::max(-ahead, 0));
+    const int32_t dst = ahead == kApart ? src + far : src + ahead;
+    Pixels mem = rng.pixels(size_t(std::max(src, dst) + count + guard));
+    for (const auto op : {BufferOp::Add, BufferOp::Scale, BufferOp::Overlay}) {
+      if (op == BufferOp::Overlay)
+        for (size_t i = 0; i < mem.size(); i += 3) mem[i] = 0;
+      set_paths(true, rng.coin(), rng.coin());
+      Pixels got = mem, want = mem;
+      const uint32_t factor = rng.pixel();
+      call_buffer(op, got.data() + dst, got.data() + src, factor, count);
+      model::buffer(want, dst, src, op, factor, count, true);
+      ASSERT_TRUE(same(got, want)) << "op " << int(op) << " count " << count;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, LongSpans, ::testing::ValuesIn(kLongSpans),
+                         variant_name<LongSpan>);
+
 // Long blends: destinations of 1 MiB and more are written with streaming
 // stores, single pixels up to the first aligned group; below that size with
 // ordinary ones. Variants by size, by where the destination lies from a

@@ -82,6 +82,26 @@ TEST_F(Constant, FillAndPsetMatchModel) {
   }
 }
 
+// Spans long enough to be stored another way than short ones, from every
+// pixel of a 64-byte line and at lengths around the change: every pixel of
+// the span takes the colour, and none around it.
+TEST_F(Constant, LongFillsMatchModel) {
+  Rng rng(7);
+  for (const int32_t base : {131071, 131072, 131073, 400000}) {
+    for (int32_t at = 8; at < 24; ++at) {
+      const int32_t count = base + rng.in(0, 17);
+      Pixels mem = rng.pixels(size_t(at + count + 8));
+      Pixels want = mem;
+      const uint32_t color = rng.pixel();
+      const bool mmx = rng.coin();
+      set_paths(mmx, rng.coin(), rng.coin());
+      GFXFill(mem.data() + at, color, count);
+      model::fill(want, at, color, count);
+      ASSERT_TRUE(same(mem, want)) << "count " << count << " at " << at << " mmx " << mmx;
+    }
+  }
+}
+
 struct PixelCase {
   const char* what;
   RowOp op;

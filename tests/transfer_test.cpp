@@ -77,6 +77,45 @@ TEST_P(TransferAt, RectangleCopyMatchesModel) {
   }
 }
 
+// Copies long enough to be stored another way than short ones: runs around
+// that length, and rectangles of many rows that add up to more than the
+// caches hold, with gaps between the rows and rows at falling addresses.
+// Every byte is copied and none around.
+TEST_P(TransferAt, LongCopiesMatchModel) {
+  const Alignment al = GetParam();
+  Rng rng(31);
+  for (const int32_t base : {131071, 131072, 300000}) {
+    const int32_t count = base + rng.in(0, 19);
+    const long long dst = 4 * rng.in(1, 16) + (long long)al.first;
+    const long long src =
+        dst - (long long)al.first + 4LL * count + 4 * rng.in(1, 16) + (long long)al.second;
+    Bytes mem = random_bytes(rng, size_t(src + 4LL * count + 40));
+    for (const bool sse : {false, true}) {
+      set_paths(rng.coin(), sse, rng.coin());
+      Bytes got = mem, want = mem;
+      GFXSIMDBlit(reinterpret_cast<uint32_t*>(got.data() + dst),
+                  reinterpret_cast<const uint32_t*>(got.data() + src), count);
+      model::copy_rows(want, dst, src, count, 1, 0, 0);
+      ASSERT_TRUE(same(got, want)) << "count " << count << " sse " << sse;
+    }
+  }
+  for (const int32_t sign : {1, -1}) {
+    const int32_t width = rng.in(1000, 1040), height = 4200;
+    const int32_t dstStride = sign * (4 * width + rng.in(1, 70));
+    const int32_t srcStride = sign * (4 * width + rng.in(1, 70));
+    const long long span = (long long)(height - 1) * (4 * width + 70) + 4 * width;
+    const long long dst = 40 + (sign < 0 ? span - 4 * width : 0) + (long long)al.first;
+    const long long src = dst + span + 40 + (long long)al.second;
+    Bytes mem = random_bytes(rng, size_t(src + span + 40));
+    Bytes want = mem;
+    set_paths(rng.coin(), rng.coin(), rng.coin());
+    GFXSIMDBlit2(mem.data() + dst, mem.data() + src, width, height, dstStride, srcStride);
+    model::copy_rows(want, dst, src, width, height, dstStride, srcStride);
+    ASSERT_TRUE(same(mem, want)) << width << "x" << height << " strides " << dstStride << ","
+                                 << srcStride;
+  }
+}
+
 // Copies whose destination overlaps the source copy as if through a buffer:
 // a run (streamed or not) and a rectangle of rows without gaps, which is one
 // run, as a whole; other rectangles each row so, row after row. Variants by
@@ -156,6 +195,37 @@ TEST_P(TransferOverlapping, RectangleCopyRowByRowMatchesModel) {
     ASSERT_TRUE(same(mem, want)) << width << "x" << height << " strides " << dstStride << ","
                                  << srcStride;
   }
+}
+
+// A long run and a large rectangle over their own source: the run as if
+// through a buffer, the rectangle each row so, row after row, whether a row
+// overlaps its own source or the rows still to come.
+TEST_P(TransferOverlapping, LongCopiesMatchModel) {
+  const long long ahead = GetParam().ahead;
+  Rng rng(26);
+  const long long margin = 20;
+  {
+    const int32_t count = 131072 + rng.in(0, 9);
+    const long long src = margin + std::max(-ahead, 0LL) + rng.in(0, 3);
+    Bytes mem = random_bytes(rng, size_t(src + std::max(ahead, 0LL) + 4LL * count + margin));
+    for (const bool sse : {false, true}) {
+      set_paths(rng.coin(), sse, rng.coin());
+      Bytes got = mem, want = mem;
+      GFXSIMDBlit(reinterpret_cast<uint32_t*>(got.data() + src + ahead),
+                  reinterpret_cast<const uint32_t*>(got.data() + src), count);
+      model::move_rows(want, src + ahead, src, count, 1, 0, 0);
+      ASSERT_TRUE(same(got, want)) << "count " << count << " sse " << sse;
+    }
+  }
+  const int32_t width = 1000, height = 4200, stride = 4 * width + 8;
+  const long long span = (long long)(height - 1) * stride + 4 * width;
+  const long long src = margin + std::max(-ahead, 0LL) + rng.in(0, 3);
+  Bytes mem = random_bytes(rng, size_t(src + std::max(ahead, 0LL) + span + margin));
+  set_paths(rng.coin(), rng.coin(), rng.coin());
+  Bytes want = mem;
+  GFXSIMDBlit2(mem.data() + src + ahead, mem.data() + src, width, height, stride, stride);
+  model::move_rows(want, src + ahead, src, width, height, stride, stride);
+  ASSERT_TRUE(same(mem, want)) << "strides " << stride;
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfer, TransferOverlapping, ::testing::ValuesIn(kOverlaps),

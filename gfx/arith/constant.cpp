@@ -4,6 +4,7 @@
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
 #include "gfx/simd/lanes.h"
+#include "gfx/simd/memory.h"
 #include "gfx/simd/span.h"
 
 namespace gfx::arith {
@@ -60,8 +61,7 @@ void fill(uint32_t* dst, uint32_t color, int32_t count) {
     for (int32_t i = 0; i < count; ++i) dst[i] = color;
     return;
   }
-  walk_span(Wide{}, static_cast<size_t>(count),
-            [&](auto lane, size_t i) { decltype(lane)::splat(color).store(dst + i); });
+  fill_pixels(dst, color, static_cast<size_t>(count));
   frame::release_mmx_state();
 }
 

@@ -3,6 +3,7 @@
 
 #include "gfx/frame/switches.h"
 #include "gfx/gfx.h"
+#include "gfx/simd/memory.h"
 #include "gfx/simd/span.h"
 
 namespace gfx::transfer {
@@ -16,7 +17,7 @@ void copy_run(void* dst, const void* src, size_t count) {
   if (overlap(dst, src, count * 4))
     std::memmove(dst, src, count * 4);
   else
-    std::memcpy(dst, src, count * 4);
+    copy_bytes(dst, src, count * 4);
 }
 
 // Streaming stores that bypass the caches.
@@ -35,12 +36,20 @@ void copy_rows(void* dst, const void* src, int32_t width, int32_t height, int32_
                int32_t srcStride) {
   auto* d = static_cast<unsigned char*>(dst);
   const auto* s = static_cast<const unsigned char*>(src);
+  const size_t bytes = size_t(width) * 4;
+  // Rows that together outgrow the caches stream, unless a row overlaps its
+  // source; fenced once at the end.
+  const bool stream = bytes * size_t(height) >= kLongSpanBytes;
   for (int32_t r = 0;;) {
-    copy_run(d, s, size_t(width));
+    if (stream && !overlap(d, s, bytes))
+      stream_lines(d, s, bytes);
+    else
+      copy_run(d, s, size_t(width));
     if (++r == height) break;
     d += dstStride;
     s += srcStride;
   }
+  if (stream) store_fence();
 }
 
 }  // namespace
