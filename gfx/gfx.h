@@ -1,5 +1,6 @@
 /*
  * gfx: a small software raster library for 32-bit pixel buffers.
+ * docs/API.md is the full reference: arguments, units, paths, MMX state.
  *
  * Every function works in place on buffers the caller owns. A pixel is four
  * bytes in memory order; bytes 0 to 2 are colour channels, byte 3 is the
