@@ -334,8 +334,10 @@ GFX_API void GFX_CALL GFXDrawVerticalLine(const GFXSurface* surface, const GFXRe
  * writes two pixels per step, the colour ANDed with the coverage in bytes 0
  * to 2 (255 - c, then c), and draws a horizontal or vertical line solid.
  * GFXDrawLineBlend mixes each byte p with the colour's byte c as
- * clamp(c + 2 * floor((p - c) * w / 65536)), w = (255 - alpha) * 128 for
- * bytes 0 to 2 and 0 for byte 3 (alpha outside 0..255 is not clamped).
+ * clamp(c + 2 * floor((p - c) * w / 65536)), w = 128 times byte k of
+ * 0xFFFFFF - alpha * 0x010101 (modulo 2^32): (255 - alpha) * 128 for bytes
+ * 0 to 2 and 0 for byte 3 when alpha is 0 to 255. Other values are not
+ * clamped and follow the same rule, so they mix byte 3 too.
  */
 GFX_API int32_t GFX_CALL GFXDrawLine(const GFXSurface* surface, const GFXPoint* from,
                                      const GFXPoint* to);
