@@ -28,7 +28,7 @@ step() {
 # What a machine without the optional packages would find.
 no_optional=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON
   -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON -DCMAKE_DISABLE_FIND_PACKAGE_Freetype=ON
-  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DGFX_XCB=OFF)
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DGFX_XCB=OFF -DGFX_GTEST_SOURCE=/nonexistent)
 
 for kind in shared static; do
   shared=ON
