@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds gfx and its showcase, and draws the showcase picture.
 # Usage: scripts/showcase.sh [output.png]
+# A relative output path is taken from the caller's folder.
 set -euo pipefail
+out=$(realpath -m "${1:-$(dirname "$0")/../build/showcase.png}")
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-out=$(realpath -m "${1:-build/showcase.png}")
 cmake -S . -B build/default -DGFX_WERROR=ON >/dev/null
 cmake --build build/default -j "$(nproc)" --target showcase >/dev/null
 build/default/examples/showcase "$out"

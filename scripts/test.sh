@@ -3,42 +3,60 @@
 # AVX2 (when this processor has it), the portable fallback, the default
 # under AddressSanitizer with UndefinedBehaviorSanitizer, the default under
 # ThreadSanitizer, the checked build (GFX_CHECKED, Linux only: its death
-# tests fork), and gfx.dll for 32- and 64-bit Windows, cross-built and
-# tested under wine.
+# tests fork), the static library, and gfx.dll for 32- and 64-bit Windows,
+# cross-built and tested under wine.
+# Each configuration's folder is configured with its full flag set every
+# time, and starts afresh when its cache was changed by anyone else (a
+# folder configured by hand with another GFX_ISA is not tested as if it were
+# the configuration it is named after).
 # Usage: scripts/test.sh [configuration...]
+# GFX_TEST_ROOT=folder puts the build folders elsewhere than build/;
+# GFX_TEST_CONFIGURE_ONLY=1 stops after configuring them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/lint.sh
+[ -n "${GFX_TEST_CONFIGURE_ONLY:-}" ] || scripts/lint.sh
 
-mkdir -p build
+root=${GFX_TEST_ROOT:-build}
+mkdir -p "$root"
 jobs=$(nproc)
 configs=("$@")
 if [ ${#configs[@]} -eq 0 ]; then
-  configs=(default m32 portable sanitize tsan checked win32 win64)
+  configs=(default m32 portable sanitize tsan checked static win32 win64)
   grep -qw avx2 /proc/cpuinfo && configs+=(avx2)
 fi
 
 flags_for() {
   case "$1" in
     default)  echo "" ;;
-    m32)      echo "-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DGFX_BUILD_EXAMPLES=OFF -DGFX_X11_TESTS=OFF" ;;
+    m32)      echo "-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake" ;;
     avx2)     echo "-DGFX_ISA=AVX2 -DGFX_BUILD_EXAMPLES=OFF" ;;
     portable) echo "-DGFX_ISA=PORTABLE -DGFX_BUILD_EXAMPLES=OFF" ;;
     sanitize) echo "-DGFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
     tsan)     echo "-DGFX_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGFX_BUILD_EXAMPLES=OFF" ;;
     checked)  echo "-DGFX_CHECKED=ON -DGFX_BUILD_EXAMPLES=OFF" ;;
+    static)   echo "-DGFX_SHARED=OFF -DGFX_BUILD_EXAMPLES=OFF" ;;
     win32)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
     win64)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
     *) echo "unknown configuration $1" >&2; return 1 ;;
   esac
 }
 
+# The flags a folder was last configured with, and its cache as they left it.
+stamp_of() { echo "$(flags_for "$1")"; sha256sum <"$2/CMakeCache.txt"; }
+
 build_one() {
-  local c=$1 dir="build/$1"
-  # shellcheck disable=SC2046
-  cmake -S . -B "$dir" -DGFX_WERROR=ON $(flags_for "$c") >"$dir.configure.log" 2>&1 \
+  local c=$1 dir="$root/$1" flags
+  flags=$(flags_for "$c")
+  if [ -e "$dir/CMakeCache.txt" ] && ! [ "$(stamp_of "$c" "$dir" 2>/dev/null)" = "$(cat "$dir.stamp" 2>/dev/null)" ]; then
+    echo "$c: $dir was configured otherwise; starting it afresh"
+    rm -rf "$dir" "$dir.stamp"
+  fi
+  # shellcheck disable=SC2086
+  cmake -S . -B "$dir" -DGFX_WERROR=ON $flags >"$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; return 1; }
+  stamp_of "$c" "$dir" >"$dir.stamp"
+  [ -z "${GFX_TEST_CONFIGURE_ONLY:-}" ] || return 0
   cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; return 1; }
 }
 
@@ -52,10 +70,11 @@ done
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || { echo "build of ${configs[$i]} failed"; exit 1; }
 done
+[ -z "${GFX_TEST_CONFIGURE_ONLY:-}" ] || exit 0
 
 passed=0 failed=0 bad=()
 for c in "${configs[@]}"; do
-  dir="build/$c"
+  dir="$root/$c"
   echo "=== $c ==="
   log="$dir.ctest.log"
   if (cd "$dir" && ctest -j "$jobs" --output-on-failure) >"$log" 2>&1; then :; else bad+=("$c"); fi
@@ -67,7 +86,7 @@ for c in "${configs[@]}"; do
 done
 
 if [ ${#bad[@]} -gt 0 ]; then
-  for c in "${bad[@]}"; do echo "--- failures in $c ---"; grep -E "Failed|\*\*\*" "build/$c.ctest.log" || true; done
+  for c in "${bad[@]}"; do echo "--- failures in $c ---"; grep -E "Failed|\*\*\*" "$root/$c.ctest.log" || true; done
 fi
 echo "all configurations: ${configs[*]}"
 echo "$passed passed, $failed failed"

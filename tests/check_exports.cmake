@@ -1,9 +1,28 @@
 # The library exports exactly the listed names: the dynamic symbol table of
-# an ELF library (nm -D), or the export name table of a DLL (objdump -p).
-# Usage: cmake -DNM=nm -DOBJDUMP=objdump -DWINDOWS=0|1 -DLIB=library
-#              -DEXPECTED=exports.txt -P check_exports.cmake
+# an ELF library (nm -D), the export name table of a DLL (objdump -p), or the
+# global symbols of default visibility defined in an ELF static library
+# (readelf -s): everything else stays hidden in a program or library that
+# links it in.
+# Usage: cmake -DNM=nm -DOBJDUMP=objdump -DREADELF=readelf -DWINDOWS=0|1
+#              -DSTATIC=0|1 -DLIB=library -DEXPECTED=exports.txt -P check_exports.cmake
 set(found "")
-if(WINDOWS)
+if(STATIC AND WINDOWS)
+  message(STATUS "a static Windows library has no export table to check")
+  return()
+elseif(STATIC)
+  execute_process(COMMAND ${READELF} -sW ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${READELF} failed on ${LIB}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  foreach(line IN LISTS lines)
+    # Num: Value Size Type Bind Vis Ndx Name
+    if(line MATCHES "^ *[0-9]+: [0-9a-f]+ +[0-9]+ [A-Z]+ +(GLOBAL|WEAK) +DEFAULT +([0-9A-Z]+) (.+)$"
+       AND NOT CMAKE_MATCH_2 STREQUAL "UND")
+      list(APPEND found "${CMAKE_MATCH_3}")
+    endif()
+  endforeach()
+elseif(WINDOWS)
   execute_process(COMMAND ${OBJDUMP} -p ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} failed on ${LIB}")
