@@ -351,5 +351,24 @@ TEST_F(Rects, VerticalLineKeepsItsPathWhenTheSwitchChangesDuringTheCall) {
   }
 }
 
+// A fill runs every row on the path chosen on entry: the plain path never
+// releases the MMX state, so a switch set while the rectangle is half filled
+// must not release it either.
+TEST_F(Rects, FillKeepsItsPathWhenTheSwitchChangesDuringTheCall) {
+  PageTrap trap([] { GFXEnableMMX(1); });
+  const int32_t width = 16, height = int32_t(2 * trap.page() / (4 * width));
+  GFXSurface s{};
+  s.pixels = reinterpret_cast<uint32_t*>(trap.data());
+  s.width = width;
+  s.height = height;
+  s.color = 0x11223344;
+  s.mode = GFXMODE_FILL;
+  const GFXRect r{0, 0, width - 1, height - 1};
+  set_paths(false, false, false);
+  EXPECT_FALSE(releases_mmx([&] { GFXFillRect(&s, &r); }));
+  ASSERT_TRUE(trap.sprung());
+  for (int32_t i = 0; i < width * height; ++i) ASSERT_EQ(hex(s.pixels[i]), hex(s.color)) << i;
+}
+
 }  // namespace
 }  // namespace gfxtest

@@ -56,8 +56,12 @@ void adds_value(uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t cei
 }
 
 void fill(uint32_t* dst, uint32_t color, int32_t count) {
+  fill_on(dst, color, count, frame::mmx_on());
+}
+
+void fill_on(uint32_t* dst, uint32_t color, int32_t count, bool wide) {
   if (count <= 0) return;
-  if (!frame::mmx_on()) {
+  if (!wide) {
     for (int32_t i = 0; i < count; ++i) dst[i] = color;
     return;
   }

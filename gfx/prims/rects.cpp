@@ -40,13 +40,16 @@ void fill_rect(const GFXSurface& s, const GFXRect& r) {
     case GFXMODE_ADD: arith::add_value(p, p, s.color, n, s.width, k); break;
     case GFXMODE_ADDS: arith::adds_value(p, p, s.color, s.color2, n, s.width, k); break;
     case GFXMODE_SUB: arith::sub_value(p, p, s.color, n, s.width, k); break;
-    case GFXMODE_FILL:
-      // The row of `bottom` first, then upward in memory. Empty rows are
-      // not walked: there may be billions of them.
+    case GFXMODE_FILL: {
+      // The row of `bottom` first, then upward in memory, every row on the
+      // path the switch chose on entry. Empty rows are not walked: there
+      // may be billions of them.
       if (n == 0) break;
+      const bool wide = frame::mmx_on();
       for (int32_t row = 0; row < k; ++row, p += s.width)
-        arith::fill(p, s.color, static_cast<int32_t>(n));
+        arith::fill_on(p, s.color, static_cast<int32_t>(n), wide);
       break;
+    }
     default: break;
   }
 }
