@@ -1,9 +1,12 @@
 // Constant-colour spans: gfx against std::fill_n (what memset does for a
-// 32-bit pattern) and pixman's fill and saturating ADD of a solid colour.
+// 32-bit pattern), libyuv's ARGBRect and pixman's fill and saturating ADD of a solid colour;
+// memset itself gives the bandwidth a fill can reach.
 #include <gfx/gfx.h>
+#include <libyuv.h>
 #include <pixman.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "bench.h"
 
@@ -20,6 +23,18 @@ static void Fill_gfx(benchmark::State& state) {
 }
 BENCHMARK(Fill_gfx)->Apply(sizes);
 
+static void Fill_gfxplain(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  GFXEnableMMX(0);
+  for (auto _ : state) {
+    GFXFill(px.data(), 0x11223344, int32_t(px.size()));
+    benchmark::ClobberMemory();
+  }
+  GFXEnableMMX(1);
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_gfxplain)->Apply(sizes);
+
 static void Fill_stdfill(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
   for (auto _ : state) {
@@ -29,6 +44,17 @@ static void Fill_stdfill(benchmark::State& state) {
   bytes_per_iter(state, px.size() * 4);
 }
 BENCHMARK(Fill_stdfill)->Apply(sizes);
+
+// The bandwidth of memset (one byte value): the fills' baseline.
+static void Fill_memset(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  for (auto _ : state) {
+    std::memset(px.data(), 0x44, px.size() * 4);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_memset)->Apply(sizes);
 
 static void Fill_pixman(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
@@ -41,6 +67,17 @@ static void Fill_pixman(benchmark::State& state) {
   bytes_per_iter(state, px.size() * 4);
 }
 BENCHMARK(Fill_pixman)->Apply(sizes);
+
+static void Fill_libyuv(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  const int w = 1024, h = int(px.size() / 1024);
+  for (auto _ : state) {
+    libyuv::ARGBRect(reinterpret_cast<uint8_t*>(px.data()), w * 4, 0, 0, w, h, 0x11223344);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_libyuv)->Apply(sizes);
 
 static void AddValue_gfx(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));

@@ -45,6 +45,13 @@ static void Blit_memcpy(benchmark::State& state) {
 }
 BENCHMARK(Blit_memcpy)->Apply(sizes);
 
+// The bandwidth of a plain non-temporal copy: the streaming path's baseline.
+static void Blit_ntcopy(benchmark::State& state) {
+  auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
+  run(state, src.size() * 4, [&] { stream_copy(dst.data(), src.data(), src.size()); });
+}
+BENCHMARK(Blit_ntcopy)->Apply(sizes);
+
 static void Blit_libyuv(benchmark::State& state) {
   auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
   const int rows = int(src.size()) / kRow;
