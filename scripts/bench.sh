@@ -85,7 +85,8 @@ instructions() { # dir
 }
 
 sweep() { # dir outdir title
-  run "$1" '^Sweep' "$2" 0.1
+  echo "bench: the span-size sweep"
+  run "$1" "^Sweep" "$2" 0.1 >/dev/null
   "$py" scripts/plot_bench.py "$2/bench.csv" "$2" "$3"
   echo "bench: plots in $2/bench-*.svg"
 }
