@@ -139,12 +139,13 @@ static void Blend_libyuv(benchmark::State& state) {
 }
 BENCHMARK(Blend_libyuv)->Apply(sizes);
 
-// The nearest weighted blend: libyuv's interpolation between two images at
-// an even weight.
+// The nearest weighted blend: libyuv's interpolation between two images,
+// at 127/256 (near gfx's weights; an even 128 would take its averaging
+// shortcut).
 static void Blend_libyuvmix(benchmark::State& state) {
   run(state, [](Spans& s) {
     libyuv::ARGBInterpolate(s.bytes(s.a), kRow * 4, s.bytes(s.b), kRow * 4, s.out(), kRow * 4, kRow,
-                            s.rows(), 128);
+                            s.rows(), 127);
   });
 }
 BENCHMARK(Blend_libyuvmix)->Apply(sizes);

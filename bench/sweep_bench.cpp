@@ -98,10 +98,11 @@ static void SweepBlend_gfxmmx(benchmark::State& state) {
 }
 BENCHMARK(SweepBlend_gfxmmx)->Apply(sweep_sizes);
 
+// At 127/256, as in Blend_libyuvmix.
 static void SweepBlend_libyuv(benchmark::State& state) {
   sweep(state, [](Sweep& s) {
     libyuv::ARGBInterpolate(s.in(s.a), s.w * 4, s.in(s.b), s.w * 4, s.out(), s.w * 4, s.w, s.rows,
-                            128);
+                            127);
   });
 }
 BENCHMARK(SweepBlend_libyuv)->Apply(sweep_sizes);

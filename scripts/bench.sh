@@ -44,7 +44,7 @@ fi
 py=python3
 [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 pin=()
-[ -n "${GFX_BENCH_CPU:-}" ] && pin=(taskset -c "$GFX_BENCH_CPU")
+[ -n "${GFX_BENCH_CPU:-}" ] && pin=(taskset -c "$GFX_BENCH_CPU") && export GFX_BENCH_CPU
 reps=${GFX_BENCH_REPS:-3} min_time=${GFX_BENCH_MIN_TIME:-0.2}
 
 build() { # isa -> the build directory
@@ -70,7 +70,11 @@ run() {
   local args=(--benchmark_filter="$filter" --benchmark_min_time="$t"
     --benchmark_out="$out/results.json" --benchmark_out_format=json)
   [ "$r" -gt 1 ] && args+=(--benchmark_repetitions="$r" --benchmark_report_aggregates_only=true)
-  "${pin[@]}" "$bin" "${args[@]}" >"$out/bench.log"
+  if ! "${pin[@]}" "$bin" "${args[@]}" >"$out/bench.log"; then
+    tail -n 20 "$out/bench.log" >&2
+    echo "bench: $bin failed (its output is in $out/bench.log)" >&2
+    return 1
+  fi
   echo
   "$py" scripts/bench_report.py summary "$out/results.json" "$out"
 }

@@ -275,13 +275,14 @@ def instructions(listing, dumpdir, out):
 
 
 def machine(builddir):
-    model = flags = ""
+    info = {}
     with open("/proc/cpuinfo") as f:
         for line in f:
-            if line.startswith("model name") and not model:
-                model = line.split(":", 1)[1].strip()
-            if line.startswith("flags") and not flags:
-                flags = line.split(":", 1)[1].split()
+            key, _, value = line.partition(":")
+            info.setdefault(key.strip(), value.strip())
+    model = (f"{info.get('model name', '?')} (family {info.get('cpu family', '?')}, "
+             f"model {info.get('model', '?')}, {info.get('cpu MHz', '?')} MHz)")
+    flags = info.get("flags", "").split()
     isas = [i for i in ["mmx", "sse2", "ssse3", "sse4_1", "sse4_2", "avx", "avx2", "bmi2", "fma",
                         "avx512f", "avx512bw", "erms", "fsrm"] if i in flags]
     cache = {}
@@ -303,7 +304,17 @@ def machine(builddir):
                     break
     words = [w for w in command.split() if w.startswith(("-O", "-m", "-f", "-std", "-D"))]
     cores = os.cpu_count()
-    out = [f"- CPU: {model} ({cores} logical processors), one core pinned with taskset",
+    caches = ""
+    results = os.path.join(builddir, "results.json")
+    if os.path.exists(results):
+        with open(results) as f:
+            context = json.load(f).get("context", {})
+        caches = ", ".join(f"L{c['level']} {c['type'].lower()} {c['size'] // 1024} KiB"
+                           for c in context.get("caches", []))
+    core = os.environ.get("GFX_BENCH_CPU")
+    pinned = f"runs pinned to core {core} with taskset" if core else "runs not pinned"
+    out = [f"- CPU: {model}, {cores} logical processors, {pinned}",
+           f"- Caches (per core, L3 shared): {caches or '?'}",
            f"- Instruction sets: {' '.join(isas)}",
            f"- Compiler: {version}",
            f"- Build: GFX_ISA={cache.get('GFX_ISA', '?')}, CMAKE_BUILD_TYPE="
