@@ -168,15 +168,15 @@ def summarise(results, outdir):
                 if family in FILLS and memset:
                     q = g / memset
                     if q < 0.95:
-                        miss.append(f"memset {q:.2f}<0.95")
+                        miss.append(f"memset {q:.3f}<0.95")
                 elif (family, path) in STREAMING and ntcopy:
                     q = g * ONE_PASS[family] / (ntcopy * 8)
                     if q < 0.95:
-                        miss.append(f"ntcopy bw {q:.2f}<0.95")
+                        miss.append(f"ntcopy bw {q:.3f}<0.95")
                 elif family in ONE_PASS and memcpy:
                     q = g * ONE_PASS[family] / (memcpy * 8)
                     if q < 0.95:
-                        miss.append(f"memcpy bw {q:.2f}<0.95")
+                        miss.append(f"memcpy bw {q:.3f}<0.95")
             if path == "plain" and family in VECTORISABLE:
                 wide = max((r for p, r in gfx.items() if p != "plain"), default=None)
                 if wide and g < wide / 2:
