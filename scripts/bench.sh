@@ -118,7 +118,7 @@ case "$mode" in
       END { for (k in m) s = s (s == "" ? "" : "|") k "/" m[k]; print "^(" s ")$" }')
     run "$dir" "$smallest" "$dir/smoke" 0.001 1 >"$dir/smoke.log" \
       || { cat "$dir/smoke.log"; exit 1; }
-    echo "bench: $(grep -c '' "$dir/smoke/bench.csv") benchmark results, no errors"
+    echo "bench: $(($(grep -c "" "$dir/smoke/bench.csv") - 1)) benchmarks ran, no errors"
     instructions "$dir" >/dev/null
     echo "bench: $(grep -c '^| GFX' "$dir/instructions.md") instruction workloads counted"
     ;;
