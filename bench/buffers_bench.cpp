@@ -84,6 +84,13 @@ static void SubBMP_gfx(benchmark::State& state) {
 }
 BENCHMARK(SubBMP_gfx)->Apply(sizes);
 
+static void SubBMP_gfxplain(benchmark::State& state) {
+  GFXEnableMMX(0);
+  run(state, [](Spans& s) { GFXSubBMP(s.dst.data(), s.a.data(), s.n()); });
+  GFXEnableMMX(1);
+}
+BENCHMARK(SubBMP_gfxplain)->Apply(sizes);
+
 static void SubBMP_libyuv(benchmark::State& state) {
   run(state, [](Spans& s) {
     libyuv::ARGBSubtract(s.out(), kRow * 4, s.bytes(s.a), kRow * 4, s.out(), kRow * 4, kRow,
@@ -132,11 +139,29 @@ static void Blend_libyuv(benchmark::State& state) {
 }
 BENCHMARK(Blend_libyuv)->Apply(sizes);
 
+// The nearest weighted blend: libyuv's interpolation between two images,
+// at 127/256 (near gfx's weights; an even 128 would take its averaging
+// shortcut).
+static void Blend_libyuvmix(benchmark::State& state) {
+  run(state, [](Spans& s) {
+    libyuv::ARGBInterpolate(s.bytes(s.a), kRow * 4, s.bytes(s.b), kRow * 4, s.out(), kRow * 4, kRow,
+                            s.rows(), 127);
+  });
+}
+BENCHMARK(Blend_libyuvmix)->Apply(sizes);
+
 static void XSubBMP_gfx(benchmark::State& state) {
   GFXEnableMMX(1);
   run(state, [](Spans& s) { GFXXSubBMP(s.dst.data(), s.a.data(), s.n()); });
 }
 BENCHMARK(XSubBMP_gfx)->Apply(sizes);
+
+static void XSubBMP_gfxplain(benchmark::State& state) {
+  GFXEnableMMX(0);
+  run(state, [](Spans& s) { GFXXSubBMP(s.dst.data(), s.a.data(), s.n()); });
+  GFXEnableMMX(1);
+}
+BENCHMARK(XSubBMP_gfxplain)->Apply(sizes);
 
 static void XSubBMP_libyuv(benchmark::State& state) {
   run(state, [](Spans& s) {

@@ -1,7 +1,7 @@
 // Constant-colour spans: gfx against std::fill_n (what memset does for a
-// 32-bit pattern), memset itself (the bandwidth a fill can reach), libyuv's
-// ARGBRect, SDL_FillRect, and pixman's fill and saturating ADD of a solid
-// colour.
+// 32-bit pattern), libyuv's ARGBRect, SDL_FillRect, and pixman's fill and
+// saturating ADD of a solid colour; memset itself gives the bandwidth a fill
+// can reach.
 #include <SDL.h>
 #include <gfx/gfx.h>
 #include <libyuv.h>
@@ -25,6 +25,18 @@ static void Fill_gfx(benchmark::State& state) {
 }
 BENCHMARK(Fill_gfx)->Apply(sizes);
 
+static void Fill_gfxplain(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  GFXEnableMMX(0);
+  for (auto _ : state) {
+    GFXFill(px.data(), 0x11223344, int32_t(px.size()));
+    benchmark::ClobberMemory();
+  }
+  GFXEnableMMX(1);
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_gfxplain)->Apply(sizes);
+
 static void Fill_stdfill(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
   for (auto _ : state) {
@@ -34,6 +46,17 @@ static void Fill_stdfill(benchmark::State& state) {
   bytes_per_iter(state, px.size() * 4);
 }
 BENCHMARK(Fill_stdfill)->Apply(sizes);
+
+// The bandwidth of memset (one byte value): the fills' baseline.
+static void Fill_memset(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  for (auto _ : state) {
+    std::memset(px.data(), 0x44, px.size() * 4);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Fill_memset)->Apply(sizes);
 
 static void Fill_pixman(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
@@ -46,17 +69,6 @@ static void Fill_pixman(benchmark::State& state) {
   bytes_per_iter(state, px.size() * 4);
 }
 BENCHMARK(Fill_pixman)->Apply(sizes);
-
-// A byte pattern: not the same work, but the store bandwidth to reach.
-static void Fill_memset(benchmark::State& state) {
-  auto px = pixels(size_t(state.range(0)));
-  for (auto _ : state) {
-    std::memset(px.data(), 0x5A, px.size() * 4);
-    benchmark::ClobberMemory();
-  }
-  bytes_per_iter(state, px.size() * 4);
-}
-BENCHMARK(Fill_memset)->Apply(sizes);
 
 static void Fill_libyuv(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));

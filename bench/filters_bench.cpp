@@ -29,6 +29,18 @@ static void Monotone_gfx(benchmark::State& state) {
 }
 BENCHMARK(Monotone_gfx)->Apply(sizes);
 
+static void Monotone_gfxmmx(benchmark::State& state) {
+  auto px = pixels(size_t(state.range(0)));
+  GFXEnableSSE(0);
+  GFXEnableMMX(1);
+  for (auto _ : state) {
+    GFXMonotone(px.data(), 128, int32_t(px.size()));
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(Monotone_gfxmmx)->Apply(sizes);
+
 static void Monotone_gfxplain(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
   GFXEnableSSE(0);

@@ -3,7 +3,7 @@
 // the bit is set; ADD adds it); subtract goes against a plain bit loop.
 // Single glyphs have no peer and report their own speed; strings meet
 // SDL2_gfx in sdl_bench.cpp. Sizes are mask pixels (masks) or characters
-// (text).
+// (text), drawn with 8 by 16 glyphs on a 1024 by 1024 target.
 #include <gfx/gfx.h>
 #include <pixman.h>
 
@@ -72,8 +72,8 @@ struct Text {
   std::vector<GFXGlyph> glyphs;
   std::string map;
   GFXFont font{};
-  std::vector<uint32_t> px = pixels(size_t(kRow) * 64);
-  GFXSize target{kRow, 64};
+  std::vector<uint32_t> px = pixels(size_t(kRow) * kRow);
+  GFXSize target{kRow, kRow};
   Text() {
     for (int g = 0; g < kGlyphs; ++g) {
       glyphs.push_back({uint16_t(g * kW), uint16_t(kW)});
@@ -81,8 +81,12 @@ struct Text {
     }
     font = {strip.data(), kGlyphs * kW, kH, glyphs.data(), map.c_str(), 0};
   }
-  // Character k of a page: lines of kPerLine characters, four lines a page.
-  GFXPoint pen(int k) const { return {(k % kPerLine) * kW, 63 - ((k / kPerLine) % 4) * kH}; }
+  // Character k of a page: lines of kPerLine characters, kLines lines a
+  // page filling the 1024 by 1024 target from memory row 0.
+  static constexpr int kLines = kRow / kH;
+  GFXPoint pen(int k) const {
+    return {(k % kPerLine) * kW, kRow - 1 - ((k / kPerLine) % kLines) * kH};
+  }
 };
 
 using GlyphFn = void (*)(uint32_t*, const GFXSize*, const GFXFont*, int32_t, const GFXPoint*,
@@ -100,8 +104,6 @@ void glyphs(benchmark::State& state, GlyphFn fn) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-
-void text_sizes(benchmark::internal::Benchmark* b) { b->Arg(16)->Arg(512); }
 
 }  // namespace
 

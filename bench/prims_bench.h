@@ -42,9 +42,10 @@ inline void line_sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 }
 
-// Rectangles of `n` pixels, kSide wide (at most kSide rows).
+// Rectangles of `n` pixels, kSide wide (at most kSide rows): as many pixels
+// as 64x64 and 512x512, and the whole target.
 inline void rect_sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
+  b->Arg(1 << 12)->Arg(1 << 18)->Arg(1 << 20);
 }
 
 }  // namespace gfxbench

@@ -114,9 +114,9 @@ static void BlendLine_sdl2gfx(benchmark::State& state) {
 BENCHMARK(BlendLine_sdl2gfx)->Apply(line_sizes);
 
 // Lines of 128 characters from an 8 by 16 font of random rows, like the gfx
-// string benchmark, four lines to a 1024 by 64 target.
+// string benchmark, 64 lines to a 1024 by 1024 target.
 static void String_sdl2gfx(benchmark::State& state) {
-  SdlTarget t(64);
+  SdlTarget t;
   std::vector<unsigned char> font(256 * 16);
   uint32_t seed = 11;
   for (auto& row : font)
@@ -126,11 +126,11 @@ static void String_sdl2gfx(benchmark::State& state) {
   const auto lines = text_lines(n, kSide / 8);
   for (auto _ : state) {
     for (size_t i = 0; i < lines.size(); ++i)
-      stringColor(t.renderer, 0, Sint16((i % 4) * 16), lines[i].c_str(), kOpaque);
+      stringColor(t.renderer, 0, Sint16((i % (kSide / 16)) * 16), lines[i].c_str(), kOpaque);
     t.flush();
     benchmark::ClobberMemory();
   }
   gfxPrimitivesSetFont(nullptr, 8, 8);
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(String_sdl2gfx)->Arg(16)->Arg(512);
+BENCHMARK(String_sdl2gfx)->Apply(text_sizes);

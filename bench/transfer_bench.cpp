@@ -36,13 +36,13 @@ BENCHMARK(Blit_gfx)->Apply(sizes);
 
 // The streaming copy against a plain loop of non-temporal stores, 32 bytes
 // a store where the processor has AVX2, else 16.
-static void Stream_gfx(benchmark::State& state) {
+static void Blit_gfxstream(benchmark::State& state) {
   auto src = pixels(size_t(state.range(0))), dst = pixels(src.size());
   GFXEnableSSE(1);
   run(state, src.size() * 4, [&] { GFXSIMDBlit(dst.data(), src.data(), int32_t(src.size())); });
   GFXEnableSSE(0);
 }
-BENCHMARK(Stream_gfx)->Apply(sizes);
+BENCHMARK(Blit_gfxstream)->Apply(sizes);
 
 #if defined(__x86_64__) || defined(__i386__)
 namespace {
@@ -61,14 +61,14 @@ __attribute__((target("sse2"))) void ntloop_sse2(uint32_t* d, const uint32_t* s,
 }
 }  // namespace
 
-static void Stream_ntloop(benchmark::State& state) {
+static void Blit_ntcopy(benchmark::State& state) {
   auto src = pixels(size_t(state.range(0))), dst = pixels(src.size() + 8);
   // From the first pixel of dst on a 32-byte boundary.
   uint32_t* d = dst.data() + (32 - reinterpret_cast<uintptr_t>(dst.data()) % 32) % 32 / 4;
   const auto loop = __builtin_cpu_supports("avx2") ? ntloop_avx2 : ntloop_sse2;
   run(state, src.size() * 4, [&] { loop(d, src.data(), src.size()); });
 }
-BENCHMARK(Stream_ntloop)->Apply(sizes);
+BENCHMARK(Blit_ntcopy)->Apply(sizes);
 #endif
 
 static void Blit_memcpy(benchmark::State& state) {

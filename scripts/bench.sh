@@ -1,39 +1,150 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks, then prints each gfx time as a ratio of the
-# peers' times for the same work and size (below 1 means gfx is faster),
-# each the median of three runs.
+# Builds and runs the benchmarks, then prints the summary table: for each
+# family, size and gfx path, gfx's throughput, the best peer's and their
+# ratio (above 1 means gfx is faster), each the median of the repetitions,
+# with the targets each row misses. The table is also written as
+# summary.txt, summary.csv and summary.md beside the results in the build
+# directory, with every median in bench.csv.
+#
 # Usage: scripts/bench.sh [benchmark filter regex]
+#        scripts/bench.sh --sweep          throughput against span size, and its plots
+#        scripts/bench.sh --instructions   instructions per pixel under callgrind
+#        scripts/bench.sh --smoke          every benchmark once at its smallest size
+#        scripts/bench.sh --report         all of it for the SSE2 and AVX2 builds,
+#                                          into docs/PERFORMANCE.md and docs/bench-*
+# The default filter runs everything but the Sweep set.
+# Environment: GFX_ISA (SSE2; --report builds both), GFX_BENCH_CPU (a core to
+# pin the runs to with taskset), GFX_BENCH_REPS (3), GFX_BENCH_MIN_TIME (0.2
+# seconds), GFX_BENCH_JOBS (build jobs, nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+mode=run filter=-^Sweep
+case "${1:-}" in
+  --sweep | --instructions | --smoke | --report) mode=${1#--} ;;
+  -h | --help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+  "") ;;
+  *) filter=$1 ;;
+esac
+
 scripts/setup.sh
 need=()
-for p in libbenchmark-dev libpixman-1-dev libyuv-dev libsdl2-gfx-dev; do
+packages=(libbenchmark-dev libpixman-1-dev libyuv-dev libsdl2-gfx-dev python3 valgrind)
+case "$mode" in sweep | report) packages+=(python3-matplotlib) ;; esac
+for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+  echo "bench: installing ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
-isa=${GFX_ISA:-SSE2}
-dir="build/bench-$isa"
-cmake -S . -B "$dir" -DGFX_BUILD_BENCH=ON -DGFX_BUILD_TESTS=OFF -DGFX_BUILD_EXAMPLES=OFF \
-  -DGFX_ISA="$isa" >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target gfx_bench >/dev/null
-"$dir/bench/gfx_bench" --benchmark_filter="${1:-.}" --benchmark_min_time=0.2 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-  --benchmark_format=csv 2>/dev/null | tee "$dir/results.csv" | awk -F, '
-  /^"/ {
-    gsub(/"/, "", $1)
-    if ($1 !~ /_median$/) next  # the median of the repetitions
-    sub(/_median$/, "", $1); split($1, a, "/"); split(a[1], b, "_")
-    op = b[1]; who = b[2]; n = a[2]; t[op "/" n "/" who] = $3
-    if (!((op "/" n) in seen)) { seen[op "/" n] = 1; order[++k] = op "/" n }
-    peers[op "/" n] = peers[op "/" n] " " who
-  }
-  END {
-    printf "%-22s %12s  %s\n", "work/pixels", "gfx ns", "gfx time / peer time"
-    for (i = 1; i <= k; i++) {
-      key = order[i]; g = t[key "/gfx"]; line = ""
-      m = split(peers[key], p, " ")
-      for (j = 1; j <= m; j++) if (p[j] != "gfx") line = line sprintf("  %s %.2f", p[j], g / t[key "/" p[j]])
-      printf "%-22s %12.0f %s\n", key, g, line
-    }
-  }'
+# Debian's interpreter, which has Debian's matplotlib.
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+pin=()
+[ -n "${GFX_BENCH_CPU:-}" ] && pin=(taskset -c "$GFX_BENCH_CPU") && export GFX_BENCH_CPU
+reps=${GFX_BENCH_REPS:-3} min_time=${GFX_BENCH_MIN_TIME:-0.2}
+
+build() { # isa -> the build directory
+  local dir="build/bench-$1"
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" -DGFX_BUILD_BENCH=ON -DGFX_BUILD_TESTS=OFF -DGFX_BUILD_EXAMPLES=OFF \
+    -DGFX_ISA="$1" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$dir/configure.log" 2>&1 \
+    || { cat "$dir/configure.log" >&2; return 1; }
+  cmake --build "$dir" -j "${GFX_BENCH_JOBS:-$(nproc)}" --target gfx_bench gfx_instructions \
+    >"$dir/build.log" 2>&1 || { cat "$dir/build.log" >&2; return 1; }
+  echo "$dir"
+}
+
+# dir filter outdir [min_time reps]: runs, then writes the summary into outdir.
+run() {
+  local dir=$1 filter=$2 out=$3 t=${4:-$min_time} r=${5:-$reps}
+  local bin="$dir/bench/gfx_bench"
+  mkdir -p "$out"
+  if ! "$bin" --benchmark_list_tests --benchmark_filter="$filter" 2>/dev/null | grep -q .; then
+    echo "bench: no benchmark matches the filter '$filter'" >&2
+    return 1
+  fi
+  local args=(--benchmark_filter="$filter" --benchmark_min_time="$t"
+    --benchmark_out="$out/results.json" --benchmark_out_format=json)
+  [ "$r" -gt 1 ] && args+=(--benchmark_repetitions="$r" --benchmark_report_aggregates_only=true)
+  if ! "${pin[@]}" "$bin" "${args[@]}" >"$out/bench.log"; then
+    tail -n 20 "$out/bench.log" >&2
+    echo "bench: $bin failed (its output is in $out/bench.log)" >&2
+    return 1
+  fi
+  echo
+  "$py" scripts/bench_report.py summary "$out/results.json" "$out"
+}
+
+instructions() { # dir
+  local work="$1/callgrind"
+  rm -rf "$work"
+  mkdir -p "$work"
+  (cd "$work" && valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=callgrind.out \
+    ../bench/gfx_instructions >list.txt 2>valgrind.log) || { cat "$work/valgrind.log" >&2; return 1; }
+  "$py" scripts/bench_report.py instructions "$work/list.txt" "$work" "$1/instructions.md"
+}
+
+sweep() { # dir outdir title
+  echo "bench: the span-size sweep"
+  run "$1" "^Sweep" "$2" 0.1 >/dev/null
+  "$py" scripts/plot_bench.py "$2/bench.csv" "$2" "$3"
+  echo "bench: plots in $2/bench-*.svg"
+}
+
+case "$mode" in
+  run)
+    dir=$(build "${GFX_ISA:-SSE2}")
+    run "$dir" "$filter" "$dir"
+    echo "bench: the table is in $dir/summary.txt, $dir/summary.csv and $dir/summary.md"
+    ;;
+  sweep)
+    dir=$(build "${GFX_ISA:-SSE2}")
+    sweep "$dir" "$dir/sweep" "${GFX_ISA:-SSE2} build"
+    ;;
+  instructions)
+    dir=$(build "${GFX_ISA:-SSE2}")
+    instructions "$dir"
+    ;;
+  smoke)
+    # Each benchmark once at its smallest argument, with almost no minimum
+    # time, and the instruction workloads under callgrind.
+    dir=$(build "${GFX_ISA:-SSE2}")
+    smallest=$("$dir/bench/gfx_bench" --benchmark_list_tests | awk -F/ '
+      { n = $2 + 0; if (!($1 in m) || n < m[$1]) m[$1] = n }
+      END { for (k in m) s = s (s == "" ? "" : "|") k "/" m[k]; print "^(" s ")$" }')
+    run "$dir" "$smallest" "$dir/smoke" 0.001 1 >"$dir/smoke.log" \
+      || { cat "$dir/smoke.log"; exit 1; }
+    echo "bench: $(($(grep -c "" "$dir/smoke/bench.csv") - 1)) benchmarks ran, no errors"
+    instructions "$dir" >/dev/null
+    echo "bench: $(grep -c '^| GFX' "$dir/instructions.md") instruction workloads counted"
+    ;;
+  report)
+    isas=(SSE2)
+    grep -qw avx2 /proc/cpuinfo && isas+=(AVX2)
+    doc=docs/PERFORMANCE.md
+    tmp=$(mktemp -d)
+    trap 'rm -rf "$tmp"' EXIT
+    for isa in "${isas[@]}"; do
+      dir=$(build "$isa")
+      echo "=== $isa build ==="
+      run "$dir" -^Sweep "$dir"
+      instructions "$dir"
+      "$py" scripts/bench_report.py machine "$dir" >"$tmp/machine-$isa.md"
+      "$py" scripts/bench_report.py fill "$doc" "machine-$isa" "$tmp/machine-$isa.md"
+      "$py" scripts/bench_report.py fill "$doc" "summary-$isa" "$dir/summary.md"
+      "$py" scripts/bench_report.py fill "$doc" "missed-$isa" "$dir/missed.md"
+      "$py" scripts/bench_report.py fill "$doc" "instructions-$isa" "$dir/instructions.md"
+      cp "$dir/summary.csv" "docs/bench-summary-$isa.csv"
+    done
+    # The sweep on the widest build.
+    dir="build/bench-${isas[-1]}"
+    sweep "$dir" "$dir/sweep" "${isas[-1]} build"
+    cp "$dir"/sweep/bench-*.svg docs/
+    cp "$dir/sweep/bench.csv" docs/bench-sweep.csv
+    echo "bench: $doc, docs/bench-*.svg and docs/bench-*.csv written"
+    ;;
+esac
