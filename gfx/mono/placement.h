@@ -67,28 +67,64 @@ void masked_span(uint32_t* span, const uint32_t* bits, uint64_t first, uint64_t 
   }
 }
 
-// Draws `rows` rows of `width` pixels each at `position`; row r's bits start
-// at strip bit firstBit(r).
+// Rows from r0 up to (not including) r1 lie on memory rows 0 to H - 1 when
+// row 0 lands on memory row `first`.
+struct RowRange {
+  int64_t first, r0, r1;
+  RowRange(const GFXSize& target, int32_t y, int32_t rows)
+      : first(int64_t{target.height} - 1 - int64_t{y}),
+        r0(std::max<int64_t>(0, -first)),
+        r1(std::min<int64_t>(rows, int64_t{target.height} - first)) {}
+};
+
+// Draws rows `rr.r0` to `rr.r1` - 1 of `width` pixels each at column x;
+// row r's bits start at strip bit firstBit(r).
+template <Effect E, class FirstBit>
+void place_rows(uint32_t* pixels, const GFXSize& target, int32_t x, const RowRange& rr,
+                int64_t width, const uint32_t* bits, FirstBit firstBit, uint32_t color) {
+  if (rr.r0 >= rr.r1 || width <= 0) return;
+  const int64_t W = target.width;
+  // Columns j0 to j1 - 1 lie on target columns 0 to W - 1.
+  const int64_t j0 = std::max<int64_t>(0, -int64_t{x}), j1 = std::min<int64_t>(width, W - x);
+  if (j0 >= j1) return;
+  const int64_t column = x + j0;
+  if (j0 == 0 && j1 == width && width <= 32) {
+    // A whole row of up to 32 pixels: one window of strip bits, and a row
+    // kernel that may read every pixel of the row.
+    const auto op = effect_op<E>(color);
+    const unsigned n = unsigned(width);
+    const uint32_t keep = n == 32 ? ~0u : (1u << n) - 1;
+    for (int64_t r = rr.r0; r < rr.r1; ++r) {
+      uint32_t* const span = pixels + (rr.first + r) * W + column;
+      const uint64_t i = firstBit(r);
+      const uint64_t joined =
+          strip_word(bits, i >> 5) | uint64_t{strip_word(bits, (i + n - 1) >> 5)} << 32;
+      simd::masked_row(span, uint32_t(joined >> (i & 31)) & keep, n, op);
+    }
+    return;
+  }
+  for (int64_t r = rr.r0; r < rr.r1; ++r)
+    masked_span<E>(pixels + (rr.first + r) * W + column, bits, firstBit(r) + uint64_t(j0),
+                   uint64_t(j1 - j0), color);
+}
+
+// The same for any effect, rows 0 to rows - 1 at `position`.
 template <class FirstBit>
 void place_rows(uint32_t* pixels, const GFXSize& target, const GFXPoint& position, int32_t rows,
                 int32_t width, const uint32_t* bits, FirstBit firstBit, Effect effect,
                 uint32_t color) {
-  if (rows <= 0 || width <= 0) return;
-  const int64_t W = target.width, H = target.height, x = position.x;
-  const int64_t first = H - 1 - int64_t{position.y};  // memory row of mask row 0
-  // Rows from r0 up to (not including) r1 lie on memory rows 0 to H - 1, and
-  // columns j0 to j1 - 1 on target columns 0 to W - 1.
-  const int64_t r0 = std::max<int64_t>(0, -first), r1 = std::min<int64_t>(rows, H - first);
-  const int64_t j0 = std::max<int64_t>(0, -x), j1 = std::min<int64_t>(width, W - x);
-  if (j0 >= j1) return;
-  for (int64_t r = r0; r < r1; ++r) {
-    uint32_t* const span = pixels + (first + r) * W + x + j0;
-    const uint64_t bit = firstBit(r) + uint64_t(j0), count = uint64_t(j1 - j0);
-    switch (effect) {
-      case Effect::Put: masked_span<Effect::Put>(span, bits, bit, count, color); break;
-      case Effect::Add: masked_span<Effect::Add>(span, bits, bit, count, color); break;
-      case Effect::Sub: masked_span<Effect::Sub>(span, bits, bit, count, color); break;
-    }
+  if (rows <= 0) return;
+  const RowRange rr(target, position.y, rows);
+  switch (effect) {
+    case Effect::Put:
+      place_rows<Effect::Put>(pixels, target, position.x, rr, width, bits, firstBit, color);
+      break;
+    case Effect::Add:
+      place_rows<Effect::Add>(pixels, target, position.x, rr, width, bits, firstBit, color);
+      break;
+    case Effect::Sub:
+      place_rows<Effect::Sub>(pixels, target, position.x, rr, width, bits, firstBit, color);
+      break;
   }
 }
 

@@ -63,3 +63,42 @@ inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n,
 }
 
 }  // namespace gfx::simd
+
+namespace gfx::simd {
+
+// Like masked_word for a short row: applies op under the set bits of
+// `word` to p[0..n-1], n <= 32, where every bit from n up is clear and all n
+// pixels lie inside the target, so any of them may be read. Stores go to
+// the pixels of set bits only. With AVX2 each group of eight pixels is one
+// masked load and one masked store with no test per bit; elsewhere every
+// pixel takes the same steps, and a pixel whose bit is clear sends its
+// store to a slot on the stack instead of the target.
+template <class Op>
+inline void masked_row(uint32_t* p, uint32_t word, unsigned n, Op op) {
+#if defined(GFX_LANES_256)
+  const __m256i bit8 = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  for (unsigned g = 0; g < n; g += 8) {
+    const unsigned byte = (word >> g) & 0xFF;
+    if (byte == 0) continue;
+    const __m256i m =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(byte)), bit8), bit8);
+    int* const q = reinterpret_cast<int*>(p + g);
+    _mm256_maskstore_epi32(q, m, op(V256{_mm256_maskload_epi32(q, m)}).v);
+  }
+#else
+  uint32_t sink;
+  for (unsigned k = 0; k < n; ++k) {
+    uint32_t v;
+    std::memcpy(&v, p + k, sizeof v);
+#if defined(GFX_LANES_128)
+    v = uint32_t(_mm_cvtsi128_si32(op(V128{_mm_cvtsi32_si128(int(v))}).v));
+#else
+    v = uint32_t(op(Px{v}).v);
+#endif
+    uint32_t* const to = (word >> k) & 1 ? p + k : &sink;
+    std::memcpy(to, &v, sizeof v);
+  }
+#endif
+}
+
+}  // namespace gfx::simd
