@@ -26,24 +26,47 @@ void draw_glyph(uint32_t* pixels, const GFXSize& target, const GFXFont& font, in
                 gfx::mono::RowRange(target, position.y, font.height), color);
 }
 
-// Index of the first occurrence of c in the map, or -1.
-int32_t glyph_of(const char* charMap, char c) {
-  for (int32_t j = 0; charMap[j] != '\0'; ++j)
-    if (charMap[j] == c) return j;
-  return -1;
-}
-
+// A string is drawn in runs of up to kRun characters: the pen goes over the
+// run first, then the run's glyphs are drawn one row at a time, every
+// glyph's row before the next row, so the stores go along memory rows. All
+// glyphs of a string have one effect and one colour, and applying the
+// effect to a pixel once per glyph that covers it gives the same value in
+// any order, so this is the result of drawing glyph after glyph.
 template <Effect E>
 void draw_string(uint32_t* pixels, const GFXSize& target, const GFXFont& font, const char* text,
                  const GFXPoint& position, uint32_t color) {
-  // Every glyph of the string shares its rows.
   const gfx::mono::RowRange rows(target, position.y, font.height);
+  if (rows.empty()) return;  // no glyph draws a pixel, and the pen is not reported
+  // Each character is found by a scan of the map from its first character;
+  // the map's length is counted once.
+  size_t mapLength = 0;
+  while (font.charMap[mapLength] != '\0') ++mapLength;
+  const int64_t W = target.width, stripWidth = font.stripWidth;
+  const auto op = gfx::mono::effect_op<E>(color);
+  struct Placed {
+    gfx::mono::Columns cols;
+    uint64_t bit;  // strip bit of row 0, run pixel j0
+  };
+  constexpr int kRun = 64;
+  Placed run[kRun];
   int32_t pen = position.x;
-  for (const char* c = text; *c != '\0'; ++c) {
-    const int32_t j = glyph_of(font.charMap, *c);
-    if (j < 0) continue;  // not in the map: skipped, the pen stays
-    draw_glyph<E>(pixels, target, font, j, pen, rows, color);
-    pen = gfx::add32(pen, gfx::add32(font.glyphs[j].width, font.spacing));
+  for (const char* c = text; *c != '\0';) {
+    int count = 0;
+    for (; *c != '\0' && count < kRun; ++c) {
+      const auto j = int32_t(gfx::simd::first_byte(font.charMap, mapLength, *c));
+      if (j < 0) continue;  // not in the map: skipped, the pen stays
+      const GFXGlyph& g = font.glyphs[j];
+      const gfx::mono::Columns cols(W, pen, g.width);
+      if (!cols.empty()) run[count++] = {cols, uint64_t(g.offset + cols.j0)};
+      pen = gfx::add32(pen, gfx::add32(g.width, font.spacing));
+    }
+    for (int64_t r = rows.r0; r < rows.r1; ++r) {
+      uint32_t* const row = pixels + (rows.first + r) * W;
+      const uint64_t down = uint64_t(r * stripWidth);
+      for (int k = 0; k < count; ++k)
+        gfx::mono::place_row<E>(row + run[k].cols.column, run[k].cols, font.bits, run[k].bit + down,
+                                op, color);
+    }
   }
 }
 
