@@ -179,6 +179,29 @@ TEST_F(Mono, LongStringsMatchModel) {
   }
 }
 
+// A map of more than 65,536 characters: characters found early, late, only
+// past the first 65,536 and not at all.
+TEST_F(Mono, VeryLongMap) {
+  model::Font font;
+  font.height = 2;
+  font.stripWidth = 3;
+  font.bits = {0x3Bu};  // row 0 bits 1, 1, 0; row 1 bits 1, 1, 1
+  font.charMap = "A" + std::string(70000, 'x') + "BxAyC";
+  for (size_t k = 0; k < font.charMap.size(); ++k)
+    font.glyphs.push_back({uint16_t(k % 2), uint16_t(1 + k % 2)});
+  font.spacing = 1;
+  const GFXFont rec = record_of(font);
+  const GFXSize target{40, 3};
+  const GFXPoint pos{1, 2};
+  for (const std::string text : {"ABCzyA", "zzCC", "BAyxB"}) {
+    Pixels mem(120, 0x10101010), want = mem;
+    GFXDrawString(mem.data(), &target, &rec, text.c_str(), &pos, 0x00FF0000, 1);
+    model::string(want, 0, target, font, text, pos, 0x00FF0000, 1);
+    EXPECT_TRUE(same(mem, want)) << text;
+    EXPECT_NE(mem, Pixels(120, 0x10101010)) << text;
+  }
+}
+
 // A small target, every pixel 0x10101010 to start with.
 struct Target {
   GFXSize size;

@@ -37,10 +37,18 @@ void draw_string(uint32_t* pixels, const GFXSize& target, const GFXFont& font, c
                  const GFXPoint& position, uint32_t color) {
   const gfx::mono::RowRange rows(target, position.y, font.height);
   if (rows.empty()) return;  // no glyph draws a pixel, and the pen is not reported
-  // Each character is found by a scan of the map from its first character;
-  // the map's length is counted once.
-  size_t mapLength = 0;
-  while (font.charMap[mapLength] != '\0') ++mapLength;
+  // Each character is found by a scan of the map from its first character:
+  // in lanes over the first `counted` characters, counted once, and one by
+  // one past them when the map is longer.
+  constexpr size_t kCounted = size_t{1} << 16;
+  size_t counted = 0;
+  while (counted < kCounted && font.charMap[counted] != '\0') ++counted;
+  const auto glyph_of = [&](char c) {
+    int64_t j = gfx::simd::first_byte(font.charMap, counted, c);
+    for (size_t k = counted; j < 0 && font.charMap[k] != '\0'; ++k)
+      if (font.charMap[k] == c) j = int64_t(k);
+    return int32_t(j);
+  };
   const int64_t W = target.width, stripWidth = font.stripWidth;
   const auto op = gfx::mono::effect_op<E>(color);
   struct Placed {
@@ -53,7 +61,7 @@ void draw_string(uint32_t* pixels, const GFXSize& target, const GFXFont& font, c
   for (const char* c = text; *c != '\0';) {
     int count = 0;
     for (; *c != '\0' && count < kRun; ++c) {
-      const auto j = int32_t(gfx::simd::first_byte(font.charMap, mapLength, *c));
+      const int32_t j = glyph_of(*c);
       if (j < 0) continue;  // not in the map: skipped, the pen stays
       const GFXGlyph& g = font.glyphs[j];
       const gfx::mono::Columns cols(W, pen, g.width);
