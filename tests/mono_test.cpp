@@ -138,6 +138,70 @@ TEST_F(Mono, GlyphsAndStringsMatchModel) {
   }
 }
 
+// Long strings in fonts with long maps: strings of hundreds of characters,
+// many of them missing from the map or repeated in it at any place in its
+// first hundred characters; glyphs from empty to wider than 32 pixels,
+// overlapping when the spacing is negative, and running off the right edge.
+TEST_F(Mono, LongStringsMatchModel) {
+  Rng rng(9);
+  for (int iter = 0; iter < 600; ++iter) {
+    model::Font font;
+    font.height = rng.in(0, 18);
+    const int glyphs = rng.in(0, 100);
+    const int32_t widest = rng.coin() ? 9 : 40;
+    std::vector<int32_t> widths;
+    for (int g = 0; g < glyphs; ++g) widths.push_back(rng.in(0, widest));
+    font.stripWidth = 1;
+    for (int32_t w : widths) font.stripWidth += w;
+    font.bits = random_strip(rng, (long long)font.stripWidth * std::max(1, font.height));
+    for (int g = 0; g < glyphs; ++g) {
+      const int32_t w = widths[size_t(g)];
+      font.glyphs.push_back({uint16_t(rng.in(0, font.stripWidth - w)), uint16_t(w)});
+      font.charMap += char('!' + rng.in(0, 60));
+    }
+    font.spacing = rng.in(-12, 3);
+    const GFXFont rec = record_of(font);
+    const GFXSize target{rng.in(1, 400), rng.in(1, 20)};
+    const GFXPoint pos{rng.in(-30, target.width), rng.in(-2, target.height + 3)};
+    std::string text;
+    for (int i = rng.in(1, 300); i > 0; --i) text += char('!' + rng.in(0, 70));
+    const int32_t drawType = rng.in(0, 2);
+    const uint32_t color = rng.pixel();
+    const size_t n = size_t(target.width * target.height);
+    Pixels mem = rng.pixels(n + 2 * kGuard);
+    Pixels want = mem;
+    {
+      FenceOff fence(mem, kGuard, n);
+      GFXDrawString(mem.data() + kGuard, &target, &rec, text.c_str(), &pos, color, drawType);
+    }
+    model::string(want, kGuard, target, font, text, pos, color, drawType);
+    ASSERT_TRUE(same(mem, want)) << "iteration " << iter;
+  }
+}
+
+// A map of more than 65,536 characters: characters found early, late, only
+// past the first 65,536 and not at all.
+TEST_F(Mono, VeryLongMap) {
+  model::Font font;
+  font.height = 2;
+  font.stripWidth = 3;
+  font.bits = {0x3Bu};  // row 0 bits 1, 1, 0; row 1 bits 1, 1, 1
+  font.charMap = "A" + std::string(70000, 'x') + "BxAyC";
+  for (size_t k = 0; k < font.charMap.size(); ++k)
+    font.glyphs.push_back({uint16_t(k % 2), uint16_t(1 + k % 2)});
+  font.spacing = 1;
+  const GFXFont rec = record_of(font);
+  const GFXSize target{40, 3};
+  const GFXPoint pos{1, 2};
+  for (const std::string text : {"ABCzyA", "zzCC", "BAyxB"}) {
+    Pixels mem(120, 0x10101010), want = mem;
+    GFXDrawString(mem.data(), &target, &rec, text.c_str(), &pos, 0x00FF0000, 1);
+    model::string(want, 0, target, font, text, pos, 0x00FF0000, 1);
+    EXPECT_TRUE(same(mem, want)) << text;
+    EXPECT_NE(mem, Pixels(120, 0x10101010)) << text;
+  }
+}
+
 // A small target, every pixel 0x10101010 to start with.
 struct Target {
   GFXSize size;

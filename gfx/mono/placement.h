@@ -45,6 +45,16 @@ inline uint32_t strip_word(const uint32_t* bits, uint64_t word) {
   return w;
 }
 
+// Strip bits i to i + n - 1, 1 <= n <= 32, as bits 0 to n - 1 of a word:
+// the word of bit i joined with the word of bit i + n - 1 (the same word, or
+// the next), so no word past the last bit is read.
+inline uint32_t strip_window(const uint32_t* bits, uint64_t i, unsigned n) {
+  const uint64_t joined = strip_word(bits, i >> 5) | uint64_t{strip_word(bits, (i + n - 1) >> 5)}
+                                                         << 32;
+  const uint32_t word = uint32_t(joined >> (i & 31));
+  return n == 32 ? word : word & ((1u << n) - 1);
+}
+
 // Applies the effect to span pixel j for every set strip bit first + j,
 // j from 0 to count - 1, in windows of up to 32 bits that start anywhere in
 // a word: a window joins the word of its first bit with the word of its last
@@ -56,10 +66,7 @@ void masked_span(uint32_t* span, const uint32_t* bits, uint64_t first, uint64_t 
   const auto op = effect_op<E>(color);
   for (uint64_t j = 0; j < count; j += 32) {
     const uint64_t i = first + j, n = std::min<uint64_t>(32, count - j);
-    const uint64_t joined = strip_word(bits, i >> 5) | uint64_t{strip_word(bits, (i + n - 1) >> 5)}
-                                                           << 32;
-    uint32_t word = uint32_t(joined >> (i & 31));
-    if (n < 32) word &= (1u << n) - 1;
+    const uint32_t word = strip_window(bits, i, unsigned(n));
     // Windows of one or two set bits take a step per bit, the others go
     // through the lanes.
     const uint32_t rest = word & (word - 1);
@@ -67,28 +74,81 @@ void masked_span(uint32_t* span, const uint32_t* bits, uint64_t first, uint64_t 
   }
 }
 
-// Draws `rows` rows of `width` pixels each at `position`; row r's bits start
-// at strip bit firstBit(r).
+// Rows from r0 up to (not including) r1 lie on memory rows 0 to H - 1 when
+// row 0 lands on memory row `first`.
+struct RowRange {
+  int64_t first, r0, r1;
+  RowRange(const GFXSize& target, int32_t y, int32_t rows)
+      : first(int64_t{target.height} - 1 - int64_t{y}),
+        r0(std::max<int64_t>(0, -first)),
+        r1(std::min<int64_t>(rows, int64_t{target.height} - first)) {}
+  bool empty() const { return r0 >= r1; }
+};
+
+// A run of `width` pixels at column x of a target W pixels wide, clipped
+// to columns 0 to W - 1: pixels j0 to j0 + count - 1 of the run are drawn,
+// from target column x + j0. `whole` runs are unclipped and at most 32
+// pixels wide: a row of them is one window of strip bits, and the row
+// kernel may read every pixel of the row.
+struct Columns {
+  int64_t column, j0, count;
+  bool whole;
+  Columns() = default;
+  Columns(int64_t W, int64_t x, int64_t width)
+      : column(0), j0(std::max<int64_t>(0, -x)), count(0), whole(false) {
+    const int64_t j1 = std::min<int64_t>(width, W - x);
+    if (j0 >= j1) return;
+    column = x + j0;
+    count = j1 - j0;
+    whole = j0 == 0 && count == width && width <= 32;
+  }
+  bool empty() const { return count <= 0; }
+};
+
+// One row of a run: span is its first pixel drawn and `bit` the strip bit
+// of run pixel j0.
+template <Effect E, class Op>
+inline void place_row(uint32_t* span, const Columns& cols, const uint32_t* bits, uint64_t bit,
+                      const Op& op, uint32_t color) {
+  const unsigned n = unsigned(cols.count);
+  if (cols.whole)
+    simd::masked_row(span, strip_window(bits, bit, n), n, op);
+  else
+    masked_span<E>(span, bits, bit, uint64_t(cols.count), color);
+}
+
+// Draws rows `rr.r0` to `rr.r1` - 1 of `width` pixels each at column x;
+// row r's bits start at strip bit firstBit(r).
+template <Effect E, class FirstBit>
+void place_rows(uint32_t* pixels, const GFXSize& target, int32_t x, const RowRange& rr,
+                int64_t width, const uint32_t* bits, FirstBit firstBit, uint32_t color) {
+  if (rr.empty()) return;
+  const int64_t W = target.width;
+  const Columns cols(W, x, width);
+  if (cols.empty()) return;
+  const auto op = effect_op<E>(color);
+  for (int64_t r = rr.r0; r < rr.r1; ++r)
+    place_row<E>(pixels + (rr.first + r) * W + cols.column, cols, bits,
+                 firstBit(r) + uint64_t(cols.j0), op, color);
+}
+
+// The same for any effect, rows 0 to rows - 1 at `position`.
 template <class FirstBit>
 void place_rows(uint32_t* pixels, const GFXSize& target, const GFXPoint& position, int32_t rows,
                 int32_t width, const uint32_t* bits, FirstBit firstBit, Effect effect,
                 uint32_t color) {
-  if (rows <= 0 || width <= 0) return;
-  const int64_t W = target.width, H = target.height, x = position.x;
-  const int64_t first = H - 1 - int64_t{position.y};  // memory row of mask row 0
-  // Rows from r0 up to (not including) r1 lie on memory rows 0 to H - 1, and
-  // columns j0 to j1 - 1 on target columns 0 to W - 1.
-  const int64_t r0 = std::max<int64_t>(0, -first), r1 = std::min<int64_t>(rows, H - first);
-  const int64_t j0 = std::max<int64_t>(0, -x), j1 = std::min<int64_t>(width, W - x);
-  if (j0 >= j1) return;
-  for (int64_t r = r0; r < r1; ++r) {
-    uint32_t* const span = pixels + (first + r) * W + x + j0;
-    const uint64_t bit = firstBit(r) + uint64_t(j0), count = uint64_t(j1 - j0);
-    switch (effect) {
-      case Effect::Put: masked_span<Effect::Put>(span, bits, bit, count, color); break;
-      case Effect::Add: masked_span<Effect::Add>(span, bits, bit, count, color); break;
-      case Effect::Sub: masked_span<Effect::Sub>(span, bits, bit, count, color); break;
-    }
+  if (rows <= 0) return;
+  const RowRange rr(target, position.y, rows);
+  switch (effect) {
+    case Effect::Put:
+      place_rows<Effect::Put>(pixels, target, position.x, rr, width, bits, firstBit, color);
+      break;
+    case Effect::Add:
+      place_rows<Effect::Add>(pixels, target, position.x, rr, width, bits, firstBit, color);
+      break;
+    case Effect::Sub:
+      place_rows<Effect::Sub>(pixels, target, position.x, rr, width, bits, firstBit, color);
+      break;
   }
 }
 

@@ -62,4 +62,66 @@ inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n,
   }
 }
 
+// Like masked_word for a short row: applies op under the set bits of
+// `word` to p[0..n-1], n <= 32, where every bit from n up is clear and all n
+// pixels lie inside the target, so any of them may be read. Stores go to
+// the pixels of set bits only. With AVX2 each group of eight pixels is one
+// masked load and one masked store, with no test per bit; elsewhere each
+// set bit is one pixel, lowest first.
+template <class Op>
+inline void masked_row(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n, Op op) {
+#if defined(GFX_LANES_256)
+  const __m256i bit8 = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  for (unsigned g = 0; g < n; g += 8) {
+    const unsigned byte = (word >> g) & 0xFF;
+    if (byte == 0) continue;
+    const __m256i m =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(byte)), bit8), bit8);
+    int* const q = reinterpret_cast<int*>(p + g);
+    _mm256_maskstore_epi32(q, m, op(V256{_mm256_maskload_epi32(q, m)}).v);
+  }
+#else
+  masked_word(p, word, 0, op);  // a step per set bit
+#endif
+}
+
+// Index of the first of the n bytes s[0..n-1] that equals c, or -1, found
+// by scanning from s[0]; no byte outside the n is read. Lanes compare 32 or
+// 16 bytes at a time, the last group ending at byte n - 1 and overlapping
+// the one before it.
+inline int64_t first_byte(const char* s, size_t n, char c) {
+  size_t i = 0;
+#if defined(GFX_LANES_256)
+  if (n >= 32) {
+    const __m256i k = _mm256_set1_epi8(c);
+    const auto hits = [&](size_t at) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at));
+      return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, k)));
+    };
+    for (; i + 32 <= n; i += 32)
+      if (const uint32_t m = hits(i)) return int64_t(i) + __builtin_ctz(m);
+    if (i == n) return -1;
+    const uint32_t m = hits(n - 32) >> (i - (n - 32));
+    return m ? int64_t(i) + __builtin_ctz(m) : -1;
+  }
+#endif
+#if defined(GFX_LANES_128)
+  if (n >= 16) {
+    const __m128i k = _mm_set1_epi8(c);
+    const auto hits = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, k)));
+    };
+    for (; i + 16 <= n; i += 16)
+      if (const uint32_t m = hits(i)) return int64_t(i) + __builtin_ctz(m);
+    if (i == n) return -1;
+    const uint32_t m = hits(n - 16) >> (i - (n - 16));
+    return m ? int64_t(i) + __builtin_ctz(m) : -1;
+  }
+#endif
+  for (; i < n; ++i)
+    if (s[i] == c) return int64_t(i);
+  return -1;
+}
+
 }  // namespace gfx::simd
