@@ -113,6 +113,7 @@ static void place_bitmap(uint32_t* bits, int64_t stripWidth, int32_t height, int
   const FT_Bitmap* bitmap = &slot->bitmap;
   const unsigned char* top = bitmap->buffer;
   unsigned int i;
+  if (bitmap->rows == 0) return;
   if (bitmap->pitch < 0) top -= (ptrdiff_t)bitmap->pitch * (ptrdiff_t)(bitmap->rows - 1);
   for (i = 0; i < bitmap->rows; ++i) {
     /* Bitmap row i is the pixel row bitmap_top - 1 - i above the baseline. */
