@@ -16,6 +16,8 @@ packages=(
   valgrind       # memory checks of the tests (scripts/valgrind.sh)
   clang libclang-rt-14-dev                 # the fuzz targets: libFuzzer and the sanitizers
   clang-format   # the formatting check (scripts/lint.sh)
+  libfreetype-dev                          # gfx_font reads font files through FreeType
+  fonts-dejavu-core xfonts-terminus        # the fonts of its tests: TrueType and PCF
 )
 
 missing=()
