@@ -2,9 +2,11 @@
 # Builds gfx and its showcase, and draws the showcase picture.
 # Usage: scripts/showcase.sh [output.png]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# The output path is taken from the caller's folder, before moving to the repository.
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root/build/showcase.png}")
+cd "$root"
 scripts/setup.sh
-out=$(realpath -m "${1:-build/showcase.png}")
 cmake -S . -B build/default -DGFX_WERROR=ON >/dev/null
 cmake --build build/default -j "$(nproc)" --target showcase >/dev/null
 build/default/examples/showcase "$out"
