@@ -4,12 +4,7 @@
 // the picture as a PNG.
 // Usage: showcase [output.png]
 #include <gfx/gfx.h>
-
-#if __has_include(<gfx/gfx_font.h>)
 #include <gfx/gfx_font.h>
-#else
-#include <gfx_font/gfx_font.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
