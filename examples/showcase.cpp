@@ -587,7 +587,8 @@ int main(int argc, char** argv) {
               tx, 72, kDim);
   p.fill(kBorder, kMargin, kTop - 24, kWidth - 2 * kMargin, 1);
 
-  std::printf("showcase: %d panels, %dx%d\n", int(std::size(panels)), kWidth, kHeight);
+  std::printf("showcase: %d panels, %dx%d (times include making each panel's source pictures)\n",
+              int(std::size(panels)), kWidth, kHeight);
   for (int i = 0; i < int(std::size(panels)); ++i) {
     const Panel& panel = panels[i];
     const int x = kMargin + (i % kColumns) * (kPanelW + kGap);
