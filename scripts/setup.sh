@@ -8,6 +8,7 @@ packages=(
   g++-multilib   # the 32-bit build
   googletest     # GoogleTest sources, built with each configuration
   libpng-dev     # the showcase writes PNG files
+  libfreetype-dev fonts-dejavu-core fonts-terminus  # gfx_font and its tests
   libx11-dev     # X11 headers for the X11 test hosts
   libxcb1-dev    # XCB headers for window opacity
   xvfb xauth     # an X server for that test (xvfb-run)

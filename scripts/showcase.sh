@@ -3,8 +3,9 @@
 # Usage: scripts/showcase.sh [output.png]
 # A relative output path is taken from the caller's folder.
 set -euo pipefail
-out=$(realpath -m "${1:-$(dirname "$0")/../build/showcase.png}")
-cd "$(dirname "$0")/.."
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root/build/showcase.png}")
+cd "$root"
 scripts/setup.sh
 cmake -S . -B build/default -DGFX_WERROR=ON >/dev/null
 cmake --build build/default -j "$(nproc)" --target showcase >/dev/null
