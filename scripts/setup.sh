@@ -8,7 +8,6 @@ packages=(
   g++-multilib   # the 32-bit build
   googletest     # GoogleTest sources, built with each configuration
   libpng-dev     # the showcase writes PNG files
-  libfreetype-dev fonts-dejavu-core fonts-terminus  # gfx_font and its tests
   libx11-dev     # X11 headers for the X11 test hosts
   libxcb1-dev    # XCB headers for window opacity
   xvfb xauth     # an X server for that test (xvfb-run)
@@ -18,7 +17,7 @@ packages=(
   clang libclang-rt-14-dev                 # the fuzz targets: libFuzzer and the sanitizers
   clang-format   # the formatting check (scripts/lint.sh)
   libfreetype-dev                          # gfx_font reads font files through FreeType
-  fonts-dejavu-core xfonts-terminus        # the fonts of its tests: TrueType and PCF
+  fonts-dejavu-core fonts-terminus xfonts-terminus  # the fonts of its tests and the showcase: TrueType and PCF
 )
 
 missing=()
