@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Shared sizes and buffers for the benchmarks. Every family runs on a small
 // (cache-resident, 64x64), a medium (512x512) and a large (memory-bound,
 // 4096x4096) span, gfx beside the peers that do the same work.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffer-to-buffer arithmetic and the weighted blend: gfx against libyuv's
 // row functions and pixman's saturating ADD. libyuv's ARGBBlend is an alpha
 // blend rather than a weighted one: the same traffic, other arithmetic.

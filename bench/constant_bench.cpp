@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constant-colour spans: gfx against std::fill_n (what memset does for a
 // 32-bit pattern), libyuv's ARGBRect, SDL_FillRect, and pixman's fill and
 // saturating ADD of a solid colour; memset itself gives the bandwidth a fill

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filters: the monotone against libyuv's ARGBGray (a weighted grey, the
 // same traffic), and the blur and noise against plain loops doing the same.
 #include <gfx/gfx.h>

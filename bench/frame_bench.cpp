@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The aligned block allocator against aligned_alloc with a clear of the
 // block (what GFXAlloc's zero fill costs elsewhere). Alloc: each iteration
 // takes 64 blocks of the given size and gives them back, newest first.

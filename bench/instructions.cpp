@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixed workload per family and path, for counting instructions under
 // callgrind (scripts/bench.sh --instructions). Run it as
 //   valgrind --tool=callgrind --collect-atstart=no gfx_instructions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One-bit masks and bitmap text. Put and add go against pixman compositing a
 // solid colour through an a1 mask (OVER with an opaque colour puts it where
 // the bit is set; ADD adds it); subtract goes against a plain bit loop.

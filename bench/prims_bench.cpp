@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangles and lines. Rectangles go against pixman's fill, axis lines
 // against std::fill_n and a strided loop, the Bresenham line against a plain
 // loop of the same walk; SDL2_gfx draws all of them in sdl_bench.cpp. Sizes

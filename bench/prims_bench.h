@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the primitive benchmarks share: the square target's side, the random
 // segments of the line benchmarks and the sizes.
 #pragma once

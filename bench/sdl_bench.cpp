@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL2_gfx, the primitives many programs draw with, as a peer for the
 // rectangles, lines and text: its software renderer draws into the same kind
 // of 32-bit buffer. Its work is close to ours, not the same: its

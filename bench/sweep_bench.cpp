@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The span-size sweep: add, blend, fill and copy from 64 to 16M pixels, gfx
 // beside its peers, for the plots of throughput against span size. The
 // peers work on rows of up to 1024 pixels, as many rows as make the span.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copies and conversions: gfx against memcpy and libyuv. libyuv's
 // ARGBColorTable looks up each channel in place (four lookups a pixel where
 // gfx makes one), and its ARGBToRGB24 drops the fourth byte where gfx ORs it

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What both MinGW-w64 toolchain files share; GFX_MINGW_TRIPLE names the target.
 # The POSIX thread model: GoogleTest needs std::mutex. The library uses no
 # threads, so gfx.dll imports nothing of it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit Windows (gfx.dll) cross-built on Linux with Debian's MinGW-w64
 # (g++-mingw-w64-i686). Tests run under wine through scripts/wine-run.sh.
 set(CMAKE_SYSTEM_NAME Windows)

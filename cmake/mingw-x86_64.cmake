@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit Windows cross-built on Linux with Debian's MinGW-w64
 # (g++-mingw-w64-x86-64). Tests run under 64-bit wine.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A first gfx program: fill a surface, draw a rectangle, a line and a string
    in a tiny built-in font, and write the picture as a PPM file. */
 #include <gfx/gfx.h>

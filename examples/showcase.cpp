@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the gfx poster: one panel per family of functions, each labelled
 // with the functions it shows, in DejaVu Sans and Terminus loaded through
 // gfx_font and drawn by GFXDrawString. Prints each panel's time and writes

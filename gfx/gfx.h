@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * gfx: a small software raster library for 32-bit pixel buffers.
  * docs/API.md is the full reference: arguments, units, paths, MMX state.

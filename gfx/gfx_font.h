@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * gfx_font: bitmap fonts for gfx, built from font files through FreeType.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Builds a GFXFont from a font file: FreeType renders each glyph
  * monochrome, and its bitmap is copied into one bit strip, rows counted

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the benchmarks, then prints the summary table: for each
 # family, size and gfx path, gfx's throughput, the best peer's and their
 # ratio (above 1 means gfx is faster), each the median of the repetitions,

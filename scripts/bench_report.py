@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Reads the benchmark results and prints what scripts/bench.sh shows.
 
   bench_report.py summary RESULTS.json OUTDIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that need no build: every C and C++ source is as clang-format
 # leaves it, and no intrinsic or inline assembly appears in the library
 # outside gfx/simd/, where the instruction set is decided.

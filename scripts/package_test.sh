@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs gfx, shared and static, into temporary prefixes and builds a small
 # outside C program (tests/consumer) against each, three ways:
 # find_package(gfx 1 CONFIG) with gfx::gfx, pkg-config, and add_subdirectory

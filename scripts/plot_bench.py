@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Plots throughput against span size from the benchmark CSV.
 
   plot_bench.py BENCH.csv OUTDIR [TITLE]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks of the scripts themselves: scripts/test.sh starts afresh a folder
 # that was configured otherwise, and scripts/showcase.sh writes a relative
 # output path into the caller's folder.

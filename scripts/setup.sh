@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing gfx needs, and only
 # those that are missing. Run as root, or with the packages already present.
 set -euo pipefail

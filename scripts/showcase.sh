@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds gfx and its showcase, and draws the showcase picture.
 # Usage: scripts/showcase.sh [output.png]
 # A relative output path is taken from the caller's folder.

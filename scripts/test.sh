@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and tests every configuration: the default (SSE2), 32-bit x86,
 # AVX2 (when this processor has it), the portable fallback, the default
 # under AddressSanitizer with UndefinedBehaviorSanitizer, the default under

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the unit tests and the C host programs of the default build under
 # valgrind's memcheck: any memory error or definitely lost block fails.
 # The load-and-unload host goes round 100 times in one process, so that

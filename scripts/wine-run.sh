@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows program under wine, in a wine prefix of its own that is
 # made on first use: the emulator of the Windows test builds.
 # Usage: scripts/wine-run.sh PREFIX PROGRAM [ARG...]

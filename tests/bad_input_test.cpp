@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile inputs that still keep to the interface: counts and sizes of 0,
 // -1, INT32_MIN and very large values, empty rows, null pointers with
 // nothing to do, extreme codes and coordinates. Every buffer sits between

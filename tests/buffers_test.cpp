@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffer-to-buffer arithmetic and the weighted blend against the reference
 // model on every path, and the documented cases.
 #include <cstring>

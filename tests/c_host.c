@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C99 program built against the public header: the records, the mode codes
    and a few calls, checked by their results. */
 #include <gfx/gfx.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The library exports exactly the listed names: the dynamic symbol table of
 # an ELF library (nm -D), the export name table of a DLL (objdump -p), or the
 # global symbols of default visibility defined in an ELF static library

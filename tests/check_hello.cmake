@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs examples/hello and checks a few pixels of the picture it writes: the
 # background, the rectangle, both ends of the line and the string's letters.
 # Usage: cmake -DHELLO=hello -DOUT=hello.ppm -P check_hello.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A DLL imports from system DLLs only: the Windows kernel, the user interface
 # and the C runtime, so it needs no compiler runtime beside it.
 # Usage: cmake -DOBJDUMP=objdump -DLIB=gfx.dll -P check_imports.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The README shows examples/hello.c in full: its first C block is the file.
 # Usage: cmake -DREADME=README.md -DSOURCE=hello.c -P check_readme_hello.cmake
 file(READ ${README} readme)

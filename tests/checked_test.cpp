@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checked build: each promise that the exports can see, broken (the call
 // stops before touching memory, with one line that names the export, the
 // argument, its value and the promise) and kept at its very limit (the call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several threads inside the library at once. Each draws with every family
 // into buffers of its own and must get what it gets alone, while another
 // thread keeps setting the switches to the values they hold; and blocks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constant-colour spans and pixels against the reference model, and the
 // documented cases.
 #include "model.h"

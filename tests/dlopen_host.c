@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host that loads the library by name, finds every listed export, and
    draws through one of them. Usage: dlopen_host SONAME EXPORTS-FILE */
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Fenced buffers: memory with a page that faults on any touch directly
 // before or directly after it, so that a read or write of even one byte
 // outside the buffer ends the test where it happens, in every build (not

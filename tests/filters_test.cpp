@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Monotone, blur and noise against the reference model on every path, the
 // documented cases, and the behaviour at any height and width.
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* gfx_font from C99: load a real font, draw a character with it, free it. */
 #include <gfx/gfx_font.h>
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gfx_font on real font files: a scalable face (DejaVu Sans Mono) and a
 // bitmap face (Terminus, PCF). Each built font is checked against FreeType's
 // own rendering of the same glyphs, and a string drawn with GFXDrawString

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saturating byte arithmetic of the general-register lanes, checked for
 // every pair of byte values in every byte of a pixel and of a pair, with the
 // other bytes random: no carry or borrow may leak between bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layered-window opacity over a recording platform: the order and values of
 // the calls, and the caching of the look-up.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solid, antialiased and blended lines against the reference model, and
 // the documented cases.
 #include <map>

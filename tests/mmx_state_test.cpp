@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When each export leaves the MMX state released, seen through the x87 tag
 // word: the state is put in use before the call, and the call either
 // releases it or leaves it as it was.

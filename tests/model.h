@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A plain reference model of the library, written from the documented
 // per-byte formulas: one byte, one pixel at a time, no vector code. Memory is
 // a flat arena of pixels and every pointer is an index into it, so aliasing

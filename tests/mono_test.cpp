@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One-bit masks, glyphs and strings against the reference model, clipped
 // placements included, and the documented cases.
 #include "model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangles and axis lines against the reference model, and the documented
 // cases. Rows count from the bottom.
 #include <cstdlib>

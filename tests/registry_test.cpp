@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The aligned block registry, through a counting allocator that a test can
 // make refuse.
 #include "gfx/frame/registry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scripted_rand.h"
 
 #include <cstdio>

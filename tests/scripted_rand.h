@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A rand that the library's calls reach in place of the C runtime's (the
 // executable's own on ELF systems, a patched import on Windows): it hands
 // out scripted values first, then a fixed sequence, and counts the calls.

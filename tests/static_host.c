@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host with the static library linked in. The functions work, and the
    blocks left allocated are freed when the process exits, by the library's
    own unload code: a handler registered here before any static constructor

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Shared test helpers: switch reset, random arenas, arena comparison and the
 // MMX-state probe.
 #pragma once

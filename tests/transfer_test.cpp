@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block copies, remaps and conversions against the reference model, and the
 // documented cases.
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Loads the library by path, leaves a block allocated, unloads it, checks
    that it really went, loads it again and finds the registry empty; as many
    times over as asked (once by default), so that a leak at each unload adds

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The header's version macros against the version the build was given.
    Usage: version_host MAJOR.MINOR.PATCH */
 #include <gfx/gfx.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* For Windows tests: replaces one function that a loaded module imports, in
    the module's import address table. It is how a test stands in for a
    system function the library calls (the C runtime's rand, the global

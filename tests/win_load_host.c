@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A Windows host that loads gfx.dll by name, finds every listed export with
    GetProcAddress, draws through one of them and lets the DLL go again.
    Usage: win_load_host gfx.dll EXPORTS-FILE */

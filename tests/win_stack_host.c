@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A 32-bit Windows caller owes a function only 4-byte stack alignment, and
    code built by other compilers gives no more. This host calls the pixel
    functions with the stack pointer 0, 4, 8 and 12 bytes past a 16-byte

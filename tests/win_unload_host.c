@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A Windows host that counts gfx.dll's calls of GlobalAlloc and GlobalFree
    (through its import table) and checks: each GFXAlloc takes two blocks of
    global memory, a refused one gives 0 and leaks nothing, FreeLibrary frees

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A Windows host with a real window: GFXSetLayerAlpha makes it layered with
    the opacity that GetLayeredWindowAttributes reads back, 256 makes it an
    ordinary window again, and handles that are no window, or a window of

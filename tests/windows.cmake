@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows hosts of gfx.dll, run under wine: loading by name, unloading
 # with blocks outstanding, what the DLL imports, and window opacity on a real
 # window (under Xvfb when wine's display needs one).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host with its own X11 connection and window: the library's opacity
 // reaches the server as _NET_WM_WINDOW_OPACITY, 256 removes it, a bad window
 // does not end the host, the host's own errors still reach its handler, and

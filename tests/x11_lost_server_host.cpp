@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X server goes away while the library holds a connection to it: the
 // host starts its own Xvfb, sets an opacity through the library, and kills
 // that server. The library's next call ("call") does nothing and returns, a

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Unloading the library while it holds its own X11 connection: the
    connection closes, the opacity it set stays on the window, and the host
    goes on using its own connection. Usage: x11_unload_host PATH */

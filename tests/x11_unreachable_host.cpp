@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Displays the library cannot use, none of which may stall or end the host.
 //   name:   $DISPLAY names a host that does not resolve;
 //   hangup: a listener on the display's socket takes each connection and,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The weighted blend of two sources: every byte scaled by its own weight
 // byte, each product rounded down on its own, only the sum saturating.
 #include "gfx/frame/switches.h"

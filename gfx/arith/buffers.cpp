@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two spans combined pixel by pixel, or one span scaled by a per-byte factor.
 // The wide add and subtract work in groups of four and the scaling exports
 // in pairs, from the start of the span; pixels after the last whole group or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gfx/arith/constant.h"
 
 #include "gfx/frame/pixel.h"

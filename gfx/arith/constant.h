@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Constant-colour spans and pixels, as the primitives call them.
 #pragma once
 

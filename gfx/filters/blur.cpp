@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blur: the mean of each pixel's four neighbours.
 #include "gfx/frame/checked.h"
 #include "gfx/frame/switches.h"

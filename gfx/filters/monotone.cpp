@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Monotone: every channel pulled toward the pixel's grey.
 #include <type_traits>
 

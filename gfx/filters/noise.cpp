@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Noise from the C runtime's rand, which the library never seeds: a host's
 // srand makes the noise repeatable. Each value is reduced to 0..32767.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The checked build (GFX_CHECKED): the exports test the caller's promises
 // that they can see, and where one is broken write one line to stderr, such
 // as "gfx: GFXDrawLine: y2 = 2147483647 is outside the surface (height 480)",

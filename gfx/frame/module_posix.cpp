@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load and unload on ELF systems, and the system allocator behind the block
 // registry. Nothing needs constructing at load (the registry is constant-
 // initialised); the destructor below runs when the library is unloaded

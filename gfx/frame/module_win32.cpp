@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load and unload of gfx.dll, and the system allocator behind the block
 // registry: fixed, zero-filled global memory.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Pixel bytes and the 32-bit integer arithmetic of the interface.
 #pragma once
 

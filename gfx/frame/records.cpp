@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records cross the interface, and hosts build them themselves: on 32-bit
 // x86 their byte layout is fixed. On 64-bit targets the pointers widen and
 // everything else keeps its order with natural alignment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blocks handed out by GFXAlloc, newest first, so that GFXFree can find the
 // system block behind an aligned address and everything still registered is
 // freed when the library is unloaded.

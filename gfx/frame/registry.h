@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The aligned block registry and the seam behind its allocator.
 #pragma once
 

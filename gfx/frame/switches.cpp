@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gfx/frame/switches.h"
 
 #include "gfx/gfx.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The three process-wide switches and the MMX-state release.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmap fonts: glyphs side by side in one strip, drawn by number or through
 // the font's character map.
 #include "gfx/frame/checked.h"

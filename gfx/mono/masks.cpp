@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One-bit masks: rows packed back to back with no padding, bit 0 first.
 #include "gfx/gfx.h"
 #include "gfx/mono/placement.h"

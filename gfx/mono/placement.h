@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The machinery that masks and glyphs share: the bit strip, the row
 // placement and the masked span with its three effects.
 //

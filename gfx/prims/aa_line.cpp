@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The antialiased line: the minor-axis position runs in 16.16 fixed point,
 // and every major step writes two neighbouring pixels, the colour masked by
 // the coverage byte (255 - c on the tracked pixel, c on the next one across).

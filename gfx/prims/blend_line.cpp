@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blended line: every pixel of the line mixed with the surface's colour
 // by its opacity, in four 16-bit lanes with a signed high-half multiply.
 #include "gfx/frame/checked.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solid line: rows found through the surface's pitch, rows counted from
 // `pixels` (not from the bottom).
 #include "gfx/frame/checked.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangles and axis-aligned lines. Rows count from the bottom: y = 0 is the
 // last memory row. All pixel work goes through the constant-colour spans, so
 // each mode's per-byte result, and its MMX-state release, is theirs.

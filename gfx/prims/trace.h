@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The integer error-accumulation trace shared by the solid and the blended
 // line. The error starts at 0 and the minor coordinate moves when it reaches
 // the major length, so the minor axis follows the exact line rounded down in

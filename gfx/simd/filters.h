@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The filters' kernels: the monotone's grey and pull, and the blur's mean.
 #pragma once
 

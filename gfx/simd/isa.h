@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The top of the instruction-set ladder, and the one place that decides it.
 // The build names a rung (GFX_ISA_AVX2, GFX_ISA_SSE2, or neither), and this
 // header turns it into the lanes the rest of the library may use:

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The lane types and their byte arithmetic. A lane type holds kPixels
 // pixels and has load, store, stream and splat; every lane type gives the
 // same result per pixel, so a kernel written once over them never depends

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Bulk stores for long runs: string instructions past the size where a run
 // no longer fits the core's own caches, ordinary wide stores from an aligned
 // start below it. Each writes exactly the bytes it is given, front to back.

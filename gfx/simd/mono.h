@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The masks' and glyphs' kernel: an effect applied under the set bits of a
 // word, storing to those pixels only.
 #pragma once

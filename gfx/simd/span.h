@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Spans of pixels: the walk that steps down the lane widths, so that no
 // kernel writes its tail by hand, and the drivers built on it.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The conversions' kernels: table look-ups and gathers, which load one
 // element at a time (they walk GatherLanes), and the 24-bit packing.
 #pragma once

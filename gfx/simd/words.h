@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // 16-bit lanes, for kernels that need more than byte precision.
 //
 // W128 and W256 hold the bytes of half a V128 or V256, widened: widen_lo and

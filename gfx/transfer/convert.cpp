@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Palette lookup, displacement, 24-bit packing and colour-order conversion.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run and rectangle copies. Bytes move unchanged, byte 3 included.
 #include <cstring>
 

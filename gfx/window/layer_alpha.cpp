@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layered-window opacity, over the platform interface, and its export.
 #include "gfx/window/platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windowing calls of a build without a windowing system (no XCB headers):
 // no module is ever found, so GFXSetLayerAlpha does nothing.
 #include "gfx/window/platform.h"

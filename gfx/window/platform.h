@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The windowing calls that layered-window opacity makes, behind one
 // interface: the Windows calls it was designed around, under their own
 // names and constants, so that the algorithm is written once. The system's

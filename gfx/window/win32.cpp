@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windowing calls on Windows: the user-interface module's own calls.
 // GFXWindow is the HWND. The module handle comes from GetModuleHandleA, so
 // "USER32" is found only when the process has it loaded already; nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windowing calls on X11, through the host's already loaded libxcb (every
 // libX11 brings it along): finding "USER32" is finding libxcb loaded in the
 // process (the library never loads it), and the function look-up is dlsym. A

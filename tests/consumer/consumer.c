@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A program outside gfx's tree: its header's version is the package's (the
    first argument), and a few calls work. */
 #include <gfx/gfx.h>

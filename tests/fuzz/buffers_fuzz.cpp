@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffer-to-buffer arithmetic and the weighted blend, on every path, with
 // spans at any byte alignment, in place or apart.
 #include "harness.h"

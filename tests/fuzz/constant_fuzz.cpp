@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constant-colour spans and pixels, and the switches themselves: row
 // operations at any row step and any shift between source and destination,
 // fills, single pixels, and runs of switch calls with the release each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Monotone, blur and the three noise functions on every path: spans and
 // images of any size, in place or apart, rand scripted row by row and its
 // draws counted.

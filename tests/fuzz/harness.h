@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What every fuzz target shares: reading the input, buffers fenced by guard
 // bytes, the switches, the MMX-state probe, the scripted rand and the report
 // of a mismatch. A target turns its input into a run of calls that keep the

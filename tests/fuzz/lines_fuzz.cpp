@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The solid, antialiased and blended lines on every path, between any two
 // points of a canvas whose rows run up or down in memory. Only the pixels of
 // the line are open to the call.

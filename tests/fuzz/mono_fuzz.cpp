@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One-bit masks, glyphs and strings at any position around the target, on
 // every path. The target, the strip, the glyph table, the character map and
 // the text each sit in a buffer of their own, open exactly as far as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangles and axis lines in every draw mode on every path, rows counted
 // from the bottom. Only the pixels the bounds name are open to the call.
 #include "harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The aligned block registry: runs of GFXAlloc and GFXFree with any size and
 // any address, against a list of the blocks handed out. The system
 // allocator is replaced by one that counts the blocks it holds and refuses

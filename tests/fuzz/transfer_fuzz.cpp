@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block copies, the table remap, displacement, the 24-bit packing and the
 // colour decode on every path, at any byte alignment and with strides of
 // either sign.
