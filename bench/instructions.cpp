@@ -65,15 +65,9 @@ int main() {
   auto wide = pixels(size_t(kN) + 64, 4);
 
   // A 1024 by 1024 surface for the primitives and the text.
-  auto page = pixels(size_t(kSide) * kSide);
-  GFXSurface surface{};
-  surface.pixels = page.data();
-  surface.width = kSide;
-  surface.height = kSide;
-  surface.color = 0x00C08040;
-  surface.mode = GFXMODE_FILL;
-  surface.alpha = 96;
-  surface.pitch = kSide * 4;
+  Target target;
+  auto& page = target.px;
+  GFXSurface& surface = target.surface;
   const GFXSize pageSize{kSide, kSide}, maskSize{kW, kH};
   const GFXPoint maskAt{0, kH - 1};
   const auto segs = segments(100 * 100);  // 100 lines of 100 pixels

@@ -17,20 +17,6 @@ using namespace gfxbench;
 
 namespace {
 
-struct Target {
-  std::vector<uint32_t> px = pixels(size_t(kSide) * kSide);
-  GFXSurface surface{};
-  Target() {
-    surface.pixels = px.data();
-    surface.width = kSide;
-    surface.height = kSide;
-    surface.color = 0x00C08040;
-    surface.mode = GFXMODE_FILL;
-    surface.alpha = 96;
-    surface.pitch = kSide * 4;
-  }
-};
-
 template <class Draw>
 void lines(benchmark::State& state, Draw draw) {
   Target t;

@@ -16,6 +16,21 @@ namespace gfxbench {
 
 constexpr int kSide = 1024;
 
+// A 1024 by 1024 surface, its colour and alpha set, in fill mode.
+struct Target {
+  std::vector<uint32_t> px = pixels(size_t(kSide) * kSide);
+  GFXSurface surface{};
+  Target() {
+    surface.pixels = px.data();
+    surface.width = kSide;
+    surface.height = kSide;
+    surface.color = 0x00C08040;
+    surface.mode = GFXMODE_FILL;
+    surface.alpha = 96;
+    surface.pitch = kSide * 4;
+  }
+};
+
 // Random lines of 100 pixels, in any direction, whose pixels add up to
 // about `total`, inside the target with a column and a row to spare for the
 // antialiased line.
