@@ -35,7 +35,10 @@ check() {
   fi
 }
 
-check gfx_tests "${memcheck[@]}" "$tests/gfx_tests"
+# Not the tests that let a fault handler change a switch and then resume
+# the faulting store in the middle of a call: valgrind does not restart a
+# vector store that faulted.
+check gfx_tests "${memcheck[@]}" "$tests/gfx_tests" --gtest_filter='-*DuringTheCall'
 check gfx_internal_tests "${memcheck[@]}" "$tests/gfx_internal_tests"
 check c_host env LD_LIBRARY_PATH="$PWD/$dir" "${memcheck[@]}" "$tests/c_host"
 check dlopen_host env LD_LIBRARY_PATH="$PWD/$dir" "${memcheck[@]}" "$tests/dlopen_host" \
