@@ -44,7 +44,10 @@ check c_host env LD_LIBRARY_PATH="$PWD/$dir" "${memcheck[@]}" "$tests/c_host"
 check dlopen_host env LD_LIBRARY_PATH="$PWD/$dir" "${memcheck[@]}" "$tests/dlopen_host" \
   libgfx.so.1 tests/exports.txt
 check unload_host "${memcheck[@]}" "$tests/unload_host" "$lib" 100
-check x11_host xvfb-run -a "${memcheck[@]}" "$tests/x11_host"
+# Not x11_host: its host threads swap error handlers in a tight loop while
+# the library talks to the server, and valgrind, which runs one thread at a
+# time, takes many minutes over it. x11_unload_host runs the same X11 layer
+# (connect, requests, teardown at unload) under memcheck.
 check x11_unload_host xvfb-run -a "${memcheck[@]}" "$tests/x11_unload_host" "$lib"
 
 echo "valgrind: $passed passed, ${#bad[@]} failed${bad[*]:+ (${bad[*]})}"
