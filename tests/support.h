@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "mmx_probe.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -177,27 +178,5 @@ class FenceOff {
  private:
   Pixels& mem_;
 };
-
-// Runs `call` with the MMX state in use (one MMX instruction beforehand) and
-// tells whether it came back released, read from the x87 tag word (all
-// registers empty, 0xFFFF, after EMMS). The state is released again before
-// any other code runs.
-template <class F>
-bool releases_mmx(F&& call) {
-#if defined(__i386__) || defined(__x86_64__)
-  __asm__ __volatile__("pxor %%mm0, %%mm0" ::: "mm0");
-  call();
-  struct {
-    uint32_t control, status, tag, rest[4];
-  } env;
-  __asm__ __volatile__("fnstenv %0" : "=m"(env));
-  __asm__ __volatile__("fldenv %0" ::"m"(env));  // fnstenv masked the exceptions
-  __asm__ __volatile__("emms");
-  return (env.tag & 0xFFFF) == 0xFFFF;
-#else
-  call();
-  return false;
-#endif
-}
 
 }  // namespace gfxtest

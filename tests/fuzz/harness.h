@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gfx/gfx.h"
+#include "mmx_probe.h"
 #include "model.h"
 #include "scripted_rand.h"
 
@@ -266,21 +267,10 @@ inline Paths set_switches(Input& in) {
 
 enum class Mmx { Kept, Released };
 
-// Runs `call` with the MMX state in use (one MMX instruction beforehand) and
-// reads the x87 tag word after it: all registers empty (0xFFFF) after EMMS,
-// some not while the state is in use. The state is released again before
-// any other code runs.
+// The MMX state after `call`, which runs with it in use.
 template <class F>
 Mmx probe(F&& call) {
-  __asm__ __volatile__("pxor %%mm0, %%mm0" ::: "mm0");
-  call();
-  struct {
-    uint32_t control, status, tag, rest[4];
-  } env;
-  __asm__ __volatile__("fnstenv %0" : "=m"(env));
-  __asm__ __volatile__("fldenv %0" ::"m"(env));  // fnstenv masked the exceptions
-  __asm__ __volatile__("emms");
-  return (env.tag & 0xFFFF) == 0xFFFF ? Mmx::Released : Mmx::Kept;
+  return gfxtest::releases_mmx(call) ? Mmx::Released : Mmx::Kept;
 }
 
 // The two policies of the wide paths: released always, or unless locked.

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// Whether a call comes back with the MMX state released, shared by the unit
+// tests and the fuzz targets (which build without GoogleTest).
+#pragma once
+
+#include <cstdint>
+
+namespace gfxtest {
+
+// Runs `call` with the MMX state in use (one MMX instruction beforehand) and
+// tells whether it came back released, read from the x87 tag word (all
+// registers empty, 0xFFFF, after EMMS). The state is released again before
+// any other code runs.
+template <class F>
+bool releases_mmx(F&& call) {
+#if defined(__i386__) || defined(__x86_64__)
+  __asm__ __volatile__("pxor %%mm0, %%mm0" ::: "mm0");
+  call();
+  struct {
+    uint32_t control, status, tag, rest[4];
+  } env;
+  __asm__ __volatile__("fnstenv %0" : "=m"(env));
+  __asm__ __volatile__("fldenv %0" ::"m"(env));  // fnstenv masked the exceptions
+  __asm__ __volatile__("emms");
+  return (env.tag & 0xFFFF) == 0xFFFF;
+#else
+  call();
+  return false;
+#endif
+}
+
+}  // namespace gfxtest
