@@ -1,0 +1,539 @@
+# SPDX-License-Identifier: MIT
+"""Drawing on a surface: rectangles, lines, one-bit masks, glyphs and text."""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import weakref
+from typing import List, Optional, Sequence, Tuple, Union
+
+import numpy as np
+
+from . import _checks as check
+from . import _library
+from ._pixels import ADD, ADDS, FILL, SUB
+
+_lib = _library.gfx()
+
+_EFFECTS = ("put", "add", "sub")
+_ORIENTATION = """
+    Rows count from the bottom: with the array's height H, mask (or glyph)
+    row 0 lands on array row ``H - 1 - y`` and row r on array row
+    ``H - 1 - y + r``, so the mask is laid on the array as it is stored, and
+    y is the picture row of its bottom edge in a bottom-up bitmap. Column 0
+    lands on column x."""
+
+
+def _pack_bits(bits: np.ndarray) -> np.ndarray:
+    """Bit i of the row-major boolean array as bit (i & 31) of word i >> 5."""
+    packed = np.packbits(bits.reshape(-1), bitorder="little")
+    words = np.zeros((packed.size + 3) // 4 + 1, np.uint32)
+    words.view(np.uint8)[: packed.size] = packed
+    return words
+
+
+def _mask_array(name: str, value: object) -> np.ndarray:
+    if not isinstance(value, np.ndarray):
+        raise TypeError(f"{name} must be a numpy array of bool, not {type(value).__name__}")
+    if value.dtype != np.bool_:
+        raise TypeError(f"{name} must have dtype bool, not {value.dtype}")
+    if value.ndim != 2:
+        raise ValueError(f"{name} must be 2-D, not {value.ndim}-D: shape {value.shape}")
+    check.size_fits(name, value)
+    return value
+
+
+class Font:
+    """A bitmap font: glyphs in one bit strip, and the characters they draw.
+
+    Make one with `Font.load` (a font file, through gfx_font) or
+    `Font.from_strip` (a boolean array).
+
+    Attributes
+    ----------
+    height : int
+        Rows of every glyph.
+    spacing : int
+        Pixels the pen moves past each glyph's width.
+    chars : str
+        The character drawn by each glyph, in glyph order.
+    widths : tuple of int
+        Each glyph's width.
+    """
+
+    def __init__(self, record_pointer, keep: Sequence[object] = ()):
+        self._record = record_pointer
+        self._keep = list(keep)
+        record = record_pointer.contents
+        self.height = int(record.height)
+        self.spacing = int(record.spacing)
+        self.strip_width = int(record.stripWidth)
+        self.chars = (record.charMap or b"").decode("latin-1")
+        self.widths = tuple(int(record.glyphs[g].width) for g in range(len(self.chars)))
+
+    @classmethod
+    def from_strip(cls, strip: np.ndarray, glyphs: Sequence[Tuple[int, int]], chars: str,
+                   spacing: int = 0) -> "Font":
+        """A font from a boolean strip.
+
+        Parameters
+        ----------
+        strip : ndarray of bool, shape (height, strip_width)
+            Strip row 0 is every glyph's bottom row (it lands lowest in the
+            picture); see `Surface.glyph` for the placement.
+        glyphs : sequence of (offset, width)
+            Glyph g covers strip columns offset to offset + width - 1.
+        chars : str
+            The character of each glyph, in order; Latin-1, no NUL, each
+            character once.
+        spacing : int
+            Pixels the pen moves past each glyph's width.
+        """
+        strip = _mask_array("strip", strip)
+        height, strip_width = strip.shape
+        check.integer("strip height", height, 1)
+        check.integer("strip width", strip_width, 1)
+        spacing = check.integer("spacing", spacing)
+        if not isinstance(chars, str):
+            raise TypeError(f"chars must be a str, not {type(chars).__name__}")
+        encoded = _latin1("chars", chars)
+        if len(set(chars)) != len(chars):
+            raise ValueError(f"chars = {chars!r} holds a character more than once")
+        glyph_list = list(glyphs)
+        if len(glyph_list) != len(chars):
+            raise ValueError(f"glyphs has {len(glyph_list)} entries and chars "
+                             f"{len(chars)}: one glyph per character")
+        table = (_library.Glyph * max(len(glyph_list), 1))()
+        for g, entry in enumerate(glyph_list):
+            if not isinstance(entry, (tuple, list)) or len(entry) != 2:
+                raise TypeError(f"glyphs[{g}] = {entry!r} must be (offset, width)")
+            offset = check.integer(f"glyphs[{g}] offset", entry[0], 0, 65535)
+            width = check.integer(f"glyphs[{g}] width", entry[1], 0, 65535)
+            if offset + width > strip_width:
+                raise ValueError(f"glyphs[{g}] = {entry!r} reaches past the strip's "
+                                 f"{strip_width} columns")
+            table[g].offset, table[g].width = offset, width
+        bits = _pack_bits(strip)
+        char_map = ctypes.create_string_buffer(encoded)
+        record = _library.FontRecord(check.address(bits), strip_width, height,
+                                     ctypes.cast(table, ctypes.POINTER(_library.Glyph)),
+                                     ctypes.cast(char_map, ctypes.c_char_p), spacing)
+        return cls(ctypes.pointer(record), (record, bits, table, char_map))
+
+    @classmethod
+    def load(cls, path: Union[str, os.PathLike], pixel_size: int,
+             chars: Optional[Union[str, bytes]] = None) -> "Font":
+        """Renders a font file at one pixel size, through gfx_font and FreeType.
+
+        Parameters
+        ----------
+        path : str or path-like
+            Any face FreeType reads: TrueType, OpenType, BDF, PCF.
+        pixel_size : int
+            The size in pixels; a bitmap face needs a strike of that size.
+        chars : str or bytes, optional
+            The Latin-1 characters to build; by default the printable ones.
+
+        Raises
+        ------
+        ImportError
+            gfx_font is not installed (``libgfx_font.so.1``, or the file
+            ``GFX_FONT_LIBRARY`` names).
+        OSError
+            The file cannot be read as a font at that size.
+        """
+        library = _library.font_library()
+        pixel_size = check.integer("pixel_size", pixel_size, 1)
+        encoded = os.fsencode(path)
+        if chars is None:
+            wanted, count = None, 0
+        else:
+            wanted = chars if isinstance(chars, bytes) else _latin1("chars", chars)
+            count = len(wanted)
+        out = ctypes.c_void_p()
+        message = ctypes.create_string_buffer(256)
+        status = library.gfxfont_load(encoded, pixel_size, wanted, count, ctypes.byref(out),
+                                      message, len(message))
+        if status != 0 or not out.value:
+            raise OSError(f"cannot load {os.fsdecode(encoded)!r} at {pixel_size} pixels: "
+                          f"{message.value.decode(errors='replace')}")
+        font = cls(library.gfxfont_record(out), ())
+        weakref.finalize(font, library.gfxfont_free, out.value)
+        return font
+
+    def index(self, char: str) -> Optional[int]:
+        """The glyph that draws `char`, or None when the font has none."""
+        at = self.chars.find(char)
+        return None if at < 0 or len(char) != 1 else at
+
+    def layout(self, text: str, x: int = 0) -> List[Tuple[int, int]]:
+        """Where each drawn glyph of `text` goes: ``(glyph, pen)`` pairs from pen `x`.
+
+        Characters the font lacks are skipped and do not move the pen.
+        """
+        pen, placed = x, []
+        for char in text:
+            g = self.index(char)
+            if g is None:
+                continue
+            placed.append((g, pen))
+            pen += self.widths[g] + self.spacing
+        return placed
+
+    def measure(self, text: str) -> int:
+        """How far the pen moves over `text`: the sum of each glyph's width and the spacing."""
+        return sum(self.widths[g] + self.spacing for g, _ in self.layout(text))
+
+
+def _latin1(name: str, text: str) -> bytes:
+    try:
+        encoded = text.encode("latin-1")
+    except UnicodeEncodeError as error:
+        raise ValueError(f"{name} = {text!r} has {text[error.start]!r}, which is not "
+                         f"Latin-1: characters are 8-bit") from None
+    if b"\0" in encoded:
+        raise ValueError(f"{name} = {text!r} holds a NUL character")
+    return encoded
+
+
+class Surface:
+    """A 2-D uint32 array with the drawing state of the surface calls.
+
+    Parameters
+    ----------
+    pixels : ndarray of uint32, 2-D
+        The array drawn on, kept (not copied). It may be a view with a
+        positive row stride in whole pixels; nothing outside the view is
+        ever written.
+    color : int
+        The drawing colour value.
+    mode : int
+        `FILL`, `ADD`, `SUB` or `ADDS` (rectangles only): how rectangles and
+        axis lines apply the colour.
+    ceiling : int
+        The colour value that `ADDS` holds bytes 0 to 2 at or below.
+    alpha : int
+        The opacity of `blend_line`, 0 to 255.
+
+    Notes
+    -----
+    Two row rules. Rectangles, axis lines, masks, glyphs and text count rows
+    from the bottom, as in a bottom-up bitmap: y = 0 is the array's last
+    row. The three lines count rows directly: y = 0 is the array's row 0.
+    """
+
+    def __init__(self, pixels: np.ndarray, color: int = 0xFFFFFFFF, mode: int = FILL,
+                 ceiling: int = 0xFFFFFFFF, alpha: int = 255):
+        pixels = check.pixels("pixels", pixels, ndim=(2,))
+        check.size_fits("pixels", pixels)
+        if pixels.shape[0] > 1 and pixels.strides[0] <= 0:
+            raise ValueError(f"pixels must have a positive row stride: "
+                             f"{check._shown(pixels)}")
+        self._pixels = pixels
+        self._record = _library.SurfaceRecord()
+        self._record.pixels = check.address(pixels) if pixels.size else None
+        self._record.width = check.row_step(pixels)
+        self._record.height = pixels.shape[0]
+        self._record.pitch = 4 * self._record.width
+        self.color, self.mode, self.ceiling, self.alpha = color, mode, ceiling, alpha
+
+    @property
+    def pixels(self) -> np.ndarray:
+        return self._pixels
+
+    @property
+    def width(self) -> int:
+        return self._pixels.shape[1]
+
+    @property
+    def height(self) -> int:
+        return self._pixels.shape[0]
+
+    @property
+    def color(self) -> int:
+        return self._record.color
+
+    @color.setter
+    def color(self, value: int) -> None:
+        self._record.color = check.colour("color", value)
+
+    @property
+    def mode(self) -> int:
+        return self._record.mode
+
+    @mode.setter
+    def mode(self, value: int) -> None:
+        self._record.mode = check.integer("mode", value, FILL, ADDS)
+
+    @property
+    def ceiling(self) -> int:
+        return self._record.color2
+
+    @ceiling.setter
+    def ceiling(self, value: int) -> None:
+        self._record.color2 = check.colour("ceiling", value)
+
+    @property
+    def alpha(self) -> int:
+        return self._record.alpha
+
+    @alpha.setter
+    def alpha(self, value: int) -> None:
+        self._record.alpha = check.integer("alpha", value, 0, 255)
+
+    # ---- checks ----
+
+    def _column(self, name: str, value: int) -> int:
+        return check.integer(name, value, 0, self.width - 1)
+
+    def _row(self, name: str, value: int) -> int:
+        return check.integer(name, value, 0, self.height - 1)
+
+    def _point(self, which: str, x: int, y: int) -> Tuple[int, int]:
+        return self._column(f"{which} x", x), self._row(f"{which} y", y)
+
+    # ---- rectangles and axis lines ----
+
+    def fill_rect(self, left: int, top: int, right: int, bottom: int) -> None:
+        """Fills columns left to right of rows top to bottom, inclusive (``GFXFillRect``).
+
+        Rows count from the bottom: row y is array row ``height - 1 - y``.
+        Every bound must lie on the surface, with ``left <= right`` and
+        ``top <= bottom``.
+
+        Notes
+        -----
+        `FILL` writes all four bytes; `ADD`, `SUB` and `ADDS` (bytes 0 to 2
+        held at the ceiling) change all four bytes on every path.
+        """
+        left, right = self._column("left", left), self._column("right", right)
+        top, bottom = self._row("top", top), self._row("bottom", bottom)
+        if right < left or bottom < top:
+            raise ValueError(f"rectangle ({left}, {top}, {right}, {bottom}) is empty: "
+                             f"left must not pass right, nor top bottom")
+        _lib.GFXFillRect(ctypes.byref(self._record),
+                         ctypes.byref(_library.Rect(left, top, right, bottom)))
+
+    def _axis_mode(self, what: str) -> None:
+        if self.mode == ADDS:
+            raise ValueError(f"mode = ADDS: {what} take FILL, ADD or SUB")
+
+    def hline(self, left: int, right: int, y: int) -> None:
+        """Draws row y from column left to right, inclusive (``GFXDrawHorizontalLine``).
+
+        Rows count from the bottom. `ADD` and `SUB` change all four bytes on
+        every path; `ADDS` is refused.
+        """
+        self._axis_mode("horizontal lines")
+        left, right, y = self._column("left", left), self._column("right", right), \
+            self._row("y", y)
+        if right < left:
+            raise ValueError(f"left = {left} passes right = {right}")
+        _lib.GFXDrawHorizontalLine(ctypes.byref(self._record),
+                                   ctypes.byref(_library.Rect(left, 0, right, y)))
+
+    def vline(self, x: int, top: int, bottom: int) -> None:
+        """Draws column x from row top to row bottom, inclusive (``GFXDrawVerticalLine``).
+
+        Rows count from the bottom. `ADD` and `SUB` change all four bytes
+        with the MMX switch set, bytes 0 to 2 (byte 3 kept) with it clear;
+        `ADDS` is refused.
+        """
+        self._axis_mode("vertical lines")
+        x, top, bottom = self._column("x", x), self._row("top", top), self._row("bottom", bottom)
+        if bottom < top:
+            raise ValueError(f"top = {top} passes bottom = {bottom}")
+        _lib.GFXDrawVerticalLine(ctypes.byref(self._record),
+                                 ctypes.byref(_library.Rect(x, top, 0, bottom)))
+
+    # ---- lines ----
+
+    def _line(self, name: str, x0: int, y0: int, x1: int, y1: int) -> None:
+        start, end = _library.Point(*self._point("from", x0, y0)), \
+            _library.Point(*self._point("to", x1, y1))
+        getattr(_lib, name)(ctypes.byref(self._record), ctypes.byref(start), ctypes.byref(end))
+
+    def line(self, x0: int, y0: int, x1: int, y1: int) -> None:
+        """A solid line from (x0, y0) to (x1, y1), both ends drawn (``GFXDrawLine``).
+
+        Rows count directly: y is array row y. The minor axis is rounded down
+        in the walking direction, so the two directions of one segment may
+        light different pixels. All four bytes become the colour.
+        """
+        self._line("GFXDrawLine", x0, y0, x1, y1)
+
+    def aa_line(self, x0: int, y0: int, x1: int, y1: int) -> None:
+        """An antialiased line (``GFXDrawAALine``); rows count directly.
+
+        Each step writes two neighbouring pixels across the minor axis: the
+        colour ANDed with the coverage (255 - c, then c) in bytes 0 to 2, and
+        byte 3 cleared. Horizontal and vertical lines are solid. The second
+        pixel of a step lies one row (or column) past the first, and the walk
+        may start one below the smaller end point; every pixel it writes must
+        lie on the surface, or the call is refused.
+        """
+        x0, y0 = self._point("from", x0, y0)
+        x1, y1 = self._point("to", x1, y1)
+        if x0 != x1 and y0 != y1:
+            x_major = abs(x1 - x0) > abs(y1 - y0)
+            low, high = _aa_minor_range(x0, y0, x1, y1, x_major)
+            limit = self.width if not x_major else self.height
+            if low < 0 or high >= limit:
+                axis = "rows" if x_major else "columns"
+                raise ValueError(f"line ({x0}, {y0}) to ({x1}, {y1}) writes {axis} {low} to "
+                                 f"{high}, outside 0 to {limit - 1}")
+            if max(abs(x0), abs(x1), abs(y0), abs(y1)) > 32767:
+                raise ValueError("antialiased lines take coordinates up to 32767")
+        self._line("GFXDrawAALine", x0, y0, x1, y1)
+
+    def blend_line(self, x0: int, y0: int, x1: int, y1: int) -> None:
+        """A line mixed with the colour at `alpha` (``GFXDrawLineBlend``); rows count directly.
+
+        Each byte p becomes ``clamp(c + 2 * floor((p - c) * w / 65536))``, c
+        the colour's byte and ``w = (255 - alpha) * 128`` for bytes 0 to 2
+        and 0 for byte 3. The pixels are those of `line` walked from the end
+        with the smaller major coordinate.
+        """
+        self._line("GFXDrawLineBlend", x0, y0, x1, y1)
+
+    # ---- masks, glyphs, text ----
+
+    def _target(self, clip: bool) -> Tuple[int, _library.Size]:
+        clip = check.flag("clip", clip)
+        if clip and not self._pixels.flags.c_contiguous:
+            raise ValueError("clip=True needs C-contiguous pixels: the library clips to the "
+                             "whole rows of memory, which would reach past this view")
+        return check.address(self._pixels), _library.Size(self._record.width, self.height)
+
+    def _place(self, what: str, x: int, y: int, width: int, height: int, clip: bool) -> None:
+        """Refuses a placement that leaves the surface, unless clipping is asked for."""
+        check.integer("x", x)
+        check.integer("y", y)
+        if clip or width <= 0 or height <= 0:
+            return
+        first_row = self.height - 1 - y
+        if x < 0 or x + width > self.width or first_row < 0 or first_row + height > self.height:
+            raise ValueError(f"{what} of {width} x {height} at x = {x}, y = {y} reaches outside "
+                             f"the {self.width} x {self.height} surface (columns x to "
+                             f"x + {width - 1}, array rows {first_row} to "
+                             f"{first_row + height - 1}); pass clip=True to clip it")
+
+    def _effect_color(self, effect: str, color: Optional[int]) -> Tuple[int, int]:
+        effect = check.choice("effect", effect, _EFFECTS)
+        return _EFFECTS.index(effect), self.color if color is None else check.colour("color",
+                                                                                     color)
+
+    def mask(self, mask: np.ndarray, x: int, y: int, effect: str = "put",
+             color: Optional[int] = None, clip: bool = False) -> None:
+        """Draws the set pixels of a boolean mask (``GFXPutMonoBMP`` and friends).
+
+        Parameters
+        ----------
+        mask : ndarray of bool, 2-D
+            True draws; False leaves the pixel alone (it is never stored to).
+        x, y : int
+            Where mask column 0 and mask row 0 land.
+        effect : {"put", "add", "sub"}
+            Put writes all four bytes of the colour; add and subtract
+            saturate bytes 0 to 2 and keep byte 3.
+        color : int, optional
+            The surface's colour when omitted.
+        clip : bool
+            False (the default) refuses a mask that does not lie wholly on
+            the surface. True lets the library clip it: parts outside are
+            skipped (this needs C-contiguous pixels).
+
+        Notes
+        -----"""
+        mask = _mask_array("mask", mask)
+        code, color = self._effect_color(effect, color)
+        target, size = self._target(clip)
+        self._place("mask", x, y, mask.shape[1], mask.shape[0], clip)
+        if mask.size == 0:
+            return
+        bits = _pack_bits(mask)
+        function = (_lib.GFXPutMonoBMP, _lib.GFXAddMonoBMP, _lib.GFXSubMonoBMP)[code]
+        function(target, ctypes.byref(size), check.address(bits),
+                 ctypes.byref(_library.Size(mask.shape[1], mask.shape[0])),
+                 ctypes.byref(_library.Point(x, y)), color)
+
+    def glyph(self, font: Font, index: int, x: int, y: int, effect: str = "put",
+              color: Optional[int] = None, clip: bool = False) -> None:
+        """Draws glyph number `index` of `font` (``GFXPutMonoFontChr`` and friends).
+
+        The glyph is a mask ``font.height`` rows high cut from the font's
+        strip, placed as `mask` places one; arguments as in `mask`.
+
+        Notes
+        -----"""
+        if not isinstance(font, Font):
+            raise TypeError(f"font must be a gfx.Font, not {type(font).__name__}")
+        index = check.integer("index", index, 0, len(font.widths) - 1)
+        code, color = self._effect_color(effect, color)
+        target, size = self._target(clip)
+        self._place("glyph", x, y, font.widths[index], font.height, clip)
+        function = (_lib.GFXPutMonoFontChr, _lib.GFXAddMonoFontChr, _lib.GFXSubMonoFontChr)[code]
+        function(target, ctypes.byref(size), font._record, index,
+                 ctypes.byref(_library.Point(x, y)), color)
+
+    def text(self, font: Font, text: str, x: int, y: int, effect: str = "put",
+             color: Optional[int] = None, clip: bool = False) -> int:
+        """Draws a string of Latin-1 characters from pen x (``GFXDrawString``).
+
+        Each character is drawn with its glyph at the pen, which then moves
+        right by the glyph's width and the font's spacing; characters the
+        font lacks are skipped without moving it. Every glyph is placed as
+        `mask` places a mask; arguments as in `mask`.
+
+        Returns
+        -------
+        int
+            The pen after the last character.
+
+        Notes
+        -----"""
+        if not isinstance(font, Font):
+            raise TypeError(f"font must be a gfx.Font, not {type(font).__name__}")
+        if not isinstance(text, str):
+            raise TypeError(f"text must be a str, not {type(text).__name__}")
+        encoded = _latin1("text", text)
+        code, color = self._effect_color(effect, color)
+        target, size = self._target(clip)
+        check.integer("x", x)
+        check.integer("y", y)
+        placed = font.layout(text, x)
+        pen = x + font.measure(text)
+        for g, at in placed + [(None, pen)]:
+            check.integer("the pen", at)  # the library's pen is a 32-bit integer
+            if g is not None:
+                self._place(f"glyph {font.chars[g]!r}", at, y, font.widths[g], font.height, clip)
+        if encoded:
+            _lib.GFXDrawString(target, ctypes.byref(size), font._record, encoded,
+                               ctypes.byref(_library.Point(x, y)), color, code)
+        return pen
+
+
+for _method in (Surface.mask, Surface.glyph, Surface.text):
+    _method.__doc__ += _ORIENTATION
+
+
+def _aa_minor_range(x0: int, y0: int, x1: int, y1: int, x_major: bool) -> Tuple[int, int]:
+    """The lowest and highest minor coordinate an antialiased line writes."""
+    if (x1 if x_major else y1) < (x0 if x_major else y0):
+        x0, y0, x1, y1 = x1, y1, x0, y0
+    start_major, start_minor = (x0, y0) if x_major else (y0, x0)
+    major = (x1 if x_major else y1) - start_major
+    minor = (y1 if x_major else x1) - start_minor
+    step = abs(minor * 65536) // major * (1 if minor > 0 else -1)
+    position = start_minor * 65536
+    if minor > 0:
+        step -= 1
+    else:
+        step += 1
+        position -= 1
+    first, last = position >> 16, (position + major * step) >> 16
+    return min(first, last), max(first, last) + 1
+
+
+__all__ = ["Font", "Surface", "FILL", "ADD", "SUB", "ADDS"]
