@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs the package with `pip install ./python` into a fresh virtual
+# environment that sees the system's numpy, then runs the tutorial of
+# python/README.md with the installed package, in a folder of its own.
+# No network: pip builds with the setuptools already installed.
+# Usage: install_test.sh PYTHON PACKAGE_SOURCE WORK_FOLDER
+set -euo pipefail
+python=$1 source=$2 work=$3
+rm -rf "$work"
+mkdir -p "$work/run"
+# A copy, so that the build leaves nothing in the source tree.
+cp -r "$source" "$work/python"
+rm -rf "$work/python/build" "$work/python"/*.egg-info
+"$python" -m venv --system-site-packages "$work/venv"
+cd "$work"
+venv/bin/python -m pip install --quiet --no-index --no-build-isolation --disable-pip-version-check ./python
+installed=$(cd run && ../venv/bin/python -c "import gfx, os; print(os.path.dirname(gfx.__file__))")
+case "$installed" in
+  "$work/venv/"*) echo "installed at $installed" ;;
+  *) echo "install test: gfx was imported from $installed, not from the virtual environment" >&2; exit 1 ;;
+esac
+cd run
+../venv/bin/python "$source/tests/run_tutorial.py" "$source/README.md"
