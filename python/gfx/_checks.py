@@ -61,6 +61,8 @@ def pixels(name: str, value: object, ndim: Tuple[int, ...] = (1, 2), writable: b
         raise ValueError(f"{name} is read-only: {_shown(value)}")
     if value.size == 0:
         return value
+    if not value.flags.aligned:
+        raise ValueError(f"{name} must start on a 4-byte boundary: {_shown(value)}")
     if contiguous:
         if not value.flags.c_contiguous:
             raise ValueError(f"{name} must be C-contiguous (rows without padding): "

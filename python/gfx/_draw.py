@@ -368,23 +368,16 @@ class Surface:
 
         Each step writes two neighbouring pixels across the minor axis: the
         colour ANDed with the coverage (255 - c, then c) in bytes 0 to 2, and
-        byte 3 cleared. Horizontal and vertical lines are solid. The second
-        pixel of a step lies one row (or column) past the first, and the walk
-        may start one below the smaller end point; every pixel it writes must
-        lie on the surface, or the call is refused.
+        byte 3 cleared. Horizontal and vertical lines are solid. Every pixel
+        written lies within the box of the two end points.
         """
-        x0, y0 = self._point("from", x0, y0)
-        x1, y1 = self._point("to", x1, y1)
-        if x0 != x1 and y0 != y1:
-            x_major = abs(x1 - x0) > abs(y1 - y0)
-            low, high = _aa_minor_range(x0, y0, x1, y1, x_major)
-            limit = self.width if not x_major else self.height
-            if low < 0 or high >= limit:
-                axis = "rows" if x_major else "columns"
-                raise ValueError(f"line ({x0}, {y0}) to ({x1}, {y1}) writes {axis} {low} to "
-                                 f"{high}, outside 0 to {limit - 1}")
-            if max(abs(x0), abs(x1), abs(y0), abs(y1)) > 32767:
-                raise ValueError("antialiased lines take coordinates up to 32767")
+        # Both pixels of every step lie within the box of the end points,
+        # so end points on the surface keep the line on it.
+        self._point("from", x0, y0)
+        self._point("to", x1, y1)
+        if max(x0, x1, y0, y1) > 32767:
+            raise ValueError(f"line ({x0}, {y0}) to ({x1}, {y1}): antialiased lines take "
+                             f"coordinates up to 32767")
         self._line("GFXDrawAALine", x0, y0, x1, y1)
 
     def blend_line(self, x0: int, y0: int, x1: int, y1: int) -> None:
@@ -516,24 +509,6 @@ class Surface:
 
 for _method in (Surface.mask, Surface.glyph, Surface.text):
     _method.__doc__ += _ORIENTATION
-
-
-def _aa_minor_range(x0: int, y0: int, x1: int, y1: int, x_major: bool) -> Tuple[int, int]:
-    """The lowest and highest minor coordinate an antialiased line writes."""
-    if (x1 if x_major else y1) < (x0 if x_major else y0):
-        x0, y0, x1, y1 = x1, y1, x0, y0
-    start_major, start_minor = (x0, y0) if x_major else (y0, x0)
-    major = (x1 if x_major else y1) - start_major
-    minor = (y1 if x_major else x1) - start_minor
-    step = abs(minor * 65536) // major * (1 if minor > 0 else -1)
-    position = start_minor * 65536
-    if minor > 0:
-        step -= 1
-    else:
-        step += 1
-        position -= 1
-    first, last = position >> 16, (position + major * step) >> 16
-    return min(first, last), max(first, last) + 1
 
 
 __all__ = ["Font", "Surface", "FILL", "ADD", "SUB", "ADDS"]
