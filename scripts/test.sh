@@ -29,7 +29,7 @@ fi
 
 flags_for() {
   case "$1" in
-    default)  echo "" ;;
+    default)  echo "-DGFX_PYTHON_TESTS=ON" ;;
     m32)      echo "-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake" ;;
     avx2)     echo "-DGFX_ISA=AVX2 -DGFX_BUILD_EXAMPLES=OFF" ;;
     portable) echo "-DGFX_ISA=PORTABLE -DGFX_BUILD_EXAMPLES=OFF" ;;
