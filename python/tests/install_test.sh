@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the package with `pip install ./python` into a fresh virtual
 # environment that sees the system's numpy, then runs the tutorial of
-# python/README.md with the installed package, in a folder of its own.
+# python/README.md and the example of the main README with the installed
+# package, in a folder of its own.
 # No network: pip builds with the setuptools already installed.
 # Usage: install_test.sh PYTHON PACKAGE_SOURCE WORK_FOLDER
 set -euo pipefail
@@ -21,4 +22,4 @@ case "$installed" in
   *) echo "install test: gfx was imported from $installed, not from the virtual environment" >&2; exit 1 ;;
 esac
 cd run
-../venv/bin/python "$source/tests/run_tutorial.py" "$source/README.md"
+../venv/bin/python "$source/tests/run_tutorial.py" "$source/README.md" "$source/../README.md"
