@@ -3,4 +3,5 @@
 #if defined(__GNUC__)
 __attribute__((visibility("default")))
 #endif
-void GFXFill(void) {}
+void GFXFill(void) {
+}
