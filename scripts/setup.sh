@@ -9,6 +9,7 @@ packages=(
   g++-multilib   # the 32-bit build
   googletest     # GoogleTest sources, built with each configuration
   libpng-dev     # the showcase writes PNG files
+  libsdl2-dev    # the live demo's window (examples/demo.cpp)
   libx11-dev     # X11 headers for the X11 test hosts
   libxcb1-dev    # XCB headers for window opacity
   xvfb xauth     # an X server for that test (xvfb-run)
