@@ -123,7 +123,7 @@ def test_pset(rng, mmx, mode):
 
 # ---- two buffers --------------------------------------------------------------
 
-# name: (call, the unit a wide path works in, paths that write: None = all)
+# name: (call, the unit its wide path works in: 4 groups of four, 2 pairs only)
 TWO_BUFFERS = {
     "add": (lambda d, s, f: gfx.add(d, s), 4),
     "subtract": (lambda d, s, f: gfx.subtract(d, s), 4),
@@ -323,6 +323,34 @@ def test_copy_overlapping_run(rng, shift, sse):
     np.testing.assert_array_equal(a, expected)
 
 
+# (dst rows, dst columns, src rows, src columns) of one 6 x 9 array
+OVERLAPS = {
+    "run-down": (slice(1, 6), slice(None), slice(0, 5), slice(None)),
+    "run-up": (slice(0, 5), slice(None), slice(1, 6), slice(None)),
+    "rows-down": (slice(1, 6), slice(1, 8), slice(0, 5), slice(1, 8)),
+    "rows-up": (slice(0, 5), slice(1, 8), slice(1, 6), slice(1, 8)),
+    "right": (slice(0, 6), slice(1, 9), slice(0, 6), slice(0, 8)),
+    "left": (slice(0, 6), slice(0, 8), slice(0, 6), slice(1, 9)),
+    "reversed": (slice(5, 0, -1), slice(1, 8), slice(0, 5), slice(1, 8)),
+}
+
+
+@pytest.mark.parametrize("case", list(OVERLAPS))
+def test_copy_overlapping_rows(rng, case):
+    """Contiguous arrays copy as one run through a buffer; others row by row from row 0."""
+    a = pixels(rng, (6, 9))
+    dr, dc, sr, sc = OVERLAPS[case]
+    dst, src = a[dr, dc], a[sr, sc]
+    expected = a.copy()
+    if dst.flags.c_contiguous and src.flags.c_contiguous:
+        expected[dr, dc] = a[sr, sc].copy()
+    else:
+        for r in range(dst.shape[0]):
+            expected[dr, dc][r] = expected[sr, sc][r].copy()
+    gfx.copy(dst, src)
+    np.testing.assert_array_equal(a, expected)
+
+
 @pytest.mark.parametrize("layout", list(LAYOUTS))
 @pytest.mark.parametrize("in_place", [False, True], ids=["apart", "in-place"])
 def test_lookup(rng, layout, in_place):
@@ -368,11 +396,6 @@ def test_decode_rgb(rng):
 H, W = 9, 12
 
 
-def surface_on_view(rng):
-    outer, view = guarded(rng, (H, W))
-    return outer, view
-
-
 def bottom_row(y):
     return H - 1 - y
 
@@ -380,7 +403,7 @@ def bottom_row(y):
 @pytest.mark.parametrize("mode", [gfx.FILL, gfx.ADD, gfx.SUB, gfx.ADDS])
 @pytest.mark.parametrize("path", ["plain", "both"])
 def test_fill_rect(rng, mode, path):
-    outer, view = surface_on_view(rng)
+    outer, view = guarded(rng, (H, W))
     for rect, color, ceiling in [((2, 1, 7, 4), int(rng.integers(2**32)), 0x40FF8000),
                                  ((0, 0, W - 1, H - 1), 0x10203040, int(rng.integers(2**32))),
                                  ((5, 8, 5, 8), 0xFFFFFFFF, 0x00000000)]:
@@ -399,7 +422,7 @@ def test_fill_rect(rng, mode, path):
 @pytest.mark.parametrize("mode", [gfx.FILL, gfx.ADD, gfx.SUB])
 @pytest.mark.parametrize("mmx", [False, True])
 def test_axis_lines(rng, mode, mmx):
-    outer, view = surface_on_view(rng)
+    outer, view = guarded(rng, (H, W))
     color = 0x7F01FF80 if mode else int(rng.integers(2**32))
     surface = gfx.Surface(view, color, mode)
     expected = outer.copy()
@@ -422,7 +445,7 @@ LINES = [(0, 0, 4, 1), (4, 1, 0, 0), (1, 7, 10, 2), (10, 2, 1, 7), (3, 0, 5, 8),
 
 @pytest.mark.parametrize("x0, y0, x1, y1", LINES)
 def test_line(rng, x0, y0, x1, y1):
-    outer, view = surface_on_view(rng)
+    outer, view = guarded(rng, (H, W))
     color = int(rng.integers(2**32))
     expected = outer.copy()
     for x, y in ref.walk(x0, y0, x1, y1):
@@ -436,7 +459,7 @@ def test_line(rng, x0, y0, x1, y1):
                                             (2, 5, 9, 5), (6, 1, 6, 8), (9, 2, 4, 6)])
 @pytest.mark.parametrize("color", [0x00FFFFFF, 0xFF3C80C3])
 def test_aa_line(rng, x0, y0, x1, y1, color):
-    outer, view = surface_on_view(rng)
+    outer, view = guarded(rng, (H, W))
     expected = outer.copy()
     for x, y, value in ref.aa_plots(x0, y0, x1, y1, color):
         expected[M + y, M + x] = value
@@ -447,7 +470,7 @@ def test_aa_line(rng, x0, y0, x1, y1, color):
 @pytest.mark.parametrize("x0, y0, x1, y1", LINES)
 @pytest.mark.parametrize("alpha", [0, 128, 255, 37])
 def test_blend_line(rng, x0, y0, x1, y1, alpha):
-    outer, view = surface_on_view(rng)
+    outer, view = guarded(rng, (H, W))
     view.reshape(-1)[::4] = 0xFF00FF00  # extreme bytes
     color = 0x10FF2000 if alpha == 37 else int(rng.integers(2**32))
     expected = outer.copy()
@@ -481,7 +504,7 @@ def test_mask(rng, effect, clip):
         view = outer[M:-M]
         places = [(-2, 1), (9, 0), (3, H + 1), (-4, H + 3), (2, 6), (W - 1, -1)]
     else:
-        outer, view = surface_on_view(rng)
+        outer, view = guarded(rng, (H, W))
         places = [(0, 3), (W - 5, H - 1), (4, 5)]
     surface = gfx.Surface(view, int(rng.integers(2**32)))
     mask = rng.random((4, 5)) < 0.5
