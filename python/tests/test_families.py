@@ -28,8 +28,6 @@ LAYOUTS = {
     "strided": lambda o: o[M:-M, M:-M],         # rows farther apart than their width
     "reversed": lambda o: o[M:-M, M:-M][::-1],  # a negative row stride
 }
-POSITIVE = ["1d", "rows", "strided"]
-
 # (mmx, sse) switch states by name.
 PATHS = {"plain": (False, False), "mmx": (True, False), "sse": (False, True),
          "both": (True, True)}
@@ -142,7 +140,7 @@ def two_buffer_result(op, before, src, factor, mmx):
     return ref.per_byte(ref.as_bytes(full), before, 3)  # every pixel, byte 3 kept
 
 
-@pytest.mark.parametrize("layout", POSITIVE)
+@pytest.mark.parametrize("layout", list(LAYOUTS))
 @pytest.mark.parametrize("op", list(TWO_BUFFERS))
 @pytest.mark.parametrize("mmx", [False, True], ids=["plain", "wide"])
 @pytest.mark.parametrize("width", [8, 11])
@@ -161,7 +159,7 @@ def test_two_buffers(rng, layout, op, mmx, width, same):
         np.testing.assert_array_equal(outer, expected, err_msg=f"factor {factor:#x}")
 
 
-@pytest.mark.parametrize("layout", POSITIVE)
+@pytest.mark.parametrize("layout", list(LAYOUTS))
 @pytest.mark.parametrize("path", ["plain", "both"])
 def test_overlay(rng, layout, path):
     outer, dst = cut(rng, layout, 4, 9)
@@ -175,7 +173,7 @@ def test_overlay(rng, layout, path):
     np.testing.assert_array_equal(outer, expected)
 
 
-@pytest.mark.parametrize("layout", POSITIVE)
+@pytest.mark.parametrize("layout", list(LAYOUTS))
 @pytest.mark.parametrize("path", list(PATHS))
 @pytest.mark.parametrize("width", [8, 11])
 def test_blend(rng, layout, path, width):
@@ -206,7 +204,7 @@ def test_blend_sources_may_be_dst(rng):
 # ---- filters ------------------------------------------------------------------
 
 
-@pytest.mark.parametrize("layout", POSITIVE)
+@pytest.mark.parametrize("layout", list(LAYOUTS))
 @pytest.mark.parametrize("path", ["plain", "mmx", "sse"])
 @pytest.mark.parametrize("level", [0, 100, 255, 300, 2**32 - 1])
 def test_monotone(rng, layout, path, level):
@@ -362,6 +360,31 @@ def test_lookup(rng, layout, in_place):
     np.testing.assert_array_equal(outer, expected)
 
 
+@pytest.mark.parametrize("shift", [1, -1, 9, -9])
+def test_lookup_overlapping(rng, shift):
+    """Pixels are looked up in order, each read seeing the writes before it."""
+    a = pixels(rng, 54)
+    table = pixels(rng, 256)
+    n = a.size - abs(shift)
+    d0, s0 = (shift, 0) if shift > 0 else (0, -shift)
+    expected = a.copy()
+    for i in range(n):
+        expected[d0 + i] = table[expected[s0 + i] & 255]
+    gfx.lookup(a[d0:d0 + n], a[s0:s0 + n], table)
+    np.testing.assert_array_equal(a, expected)
+
+
+def test_displace_reading_its_own_output(rng):
+    a = pixels(rng, (5, 6))
+    offsets = rng.integers(0, a.nbytes - 3, size=a.shape).astype(np.int32)
+    expected = a.copy()
+    for r in range(5):
+        for c in range(6):
+            expected[r, c] = ref.words_at(expected, offsets[r:r + 1, c])[0]
+    gfx.displace(a, a, offsets)
+    np.testing.assert_array_equal(a, expected)
+
+
 @pytest.mark.parametrize("layout", ["rows", "strided", "reversed"])
 def test_displace(rng, layout):
     outer, dst = cut(rng, layout, 5, 7)
@@ -456,7 +479,9 @@ def test_line(rng, x0, y0, x1, y1):
 
 @pytest.mark.parametrize("x0, y0, x1, y1", [(1, 1, 10, 4), (10, 4, 1, 1), (2, 7, 9, 2),
                                             (3, 1, 5, 7), (5, 7, 3, 1), (1, 1, 7, 7),
-                                            (2, 5, 9, 5), (6, 1, 6, 8), (9, 2, 4, 6)])
+                                            (2, 5, 9, 5), (6, 1, 6, 8), (9, 2, 4, 6),
+                                            (0, 0, 11, 3), (0, 8, 11, 0), (0, 0, 3, 8),
+                                            (11, 0, 8, 8)])
 @pytest.mark.parametrize("color", [0x00FFFFFF, 0xFF3C80C3])
 def test_aa_line(rng, x0, y0, x1, y1, color):
     outer, view = guarded(rng, (H, W))
@@ -498,16 +523,19 @@ EFFECTS = ["put", "add", "sub"]
 
 @pytest.mark.parametrize("effect", EFFECTS)
 @pytest.mark.parametrize("clip", [False, True])
-def test_mask(rng, effect, clip):
+@pytest.mark.parametrize("mask_shape", [(4, 5), (7, 13), (3, 33)])  # rows crossing words
+def test_mask(rng, effect, clip, mask_shape):
+    mh, mw = mask_shape
+    sh, sw = 10, 40
     if clip:
-        outer = pixels(rng, (H + 2 * M, W))
+        outer = pixels(rng, (sh + 2 * M, sw))
         view = outer[M:-M]
-        places = [(-2, 1), (9, 0), (3, H + 1), (-4, H + 3), (2, 6), (W - 1, -1)]
+        places = [(-2, 1), (sw - 3, 0), (3, sh + 1), (-4, sh + mh), (2, 6), (sw - 1, -1)]
     else:
-        outer, view = guarded(rng, (H, W))
-        places = [(0, 3), (W - 5, H - 1), (4, 5)]
+        outer, view = guarded(rng, (sh, sw))
+        places = [(0, mh - 1), (sw - mw, sh - 1), (4, mh + 1)]
     surface = gfx.Surface(view, int(rng.integers(2**32)))
-    mask = rng.random((4, 5)) < 0.5
+    mask = rng.random(mask_shape) < 0.5
     mask[0, 0] = mask[-1, -1] = True
     for x, y in places:
         color = int(rng.integers(2**32)) if (x + y) % 2 else 0x80FF0180
@@ -518,34 +546,37 @@ def test_mask(rng, effect, clip):
         np.testing.assert_array_equal(outer, expected, err_msg=f"at {x}, {y}")
 
 
-STRIP_GLYPHS = [(0, 3), (3, 4), (7, 1), (8, 5), (13, 2)]
+# (offset, width) of the glyphs of "ABCDEFG" in a strip 37 bits wide; F crosses a
+# word boundary inside its rows, G is empty
+STRIP_GLYPHS = [(0, 3), (3, 4), (7, 1), (8, 5), (13, 2), (15, 20), (36, 0)]
+STRIP_CHARS = "ABCDEFG"
 
 
 def strip_font(rng, spacing):
-    strip = rng.random((5, 16)) < 0.5
+    strip = rng.random((5, 37)) < 0.5
     strip[:, 0] = True
-    return strip, gfx.Font.from_strip(strip, STRIP_GLYPHS, "ABCDE", spacing)
+    return strip, gfx.Font.from_strip(strip, STRIP_GLYPHS, STRIP_CHARS, spacing)
 
 
 @pytest.mark.parametrize("effect", EFFECTS)
 @pytest.mark.parametrize("spacing", [0, 2, -1])
 def test_strip_font(rng, effect, spacing):
     strip, font = strip_font(rng, spacing)
-    view = pixels(rng, (8, 40))
+    view = pixels(rng, (8, 80))
     color = int(rng.integers(2**32))
     surface = gfx.Surface(view, color)
 
     expected = view.copy()
     for g, (offset, width) in enumerate(STRIP_GLYPHS):
-        expected = ref.draw_mask(expected, strip[:, offset:offset + width], 7 * g, 5, effect,
+        expected = ref.draw_mask(expected, strip[:, offset:offset + width], 9 * g, 5, effect,
                                  color)
-        surface.glyph(font, g, 7 * g, 5, effect)
+        surface.glyph(font, g, 9 * g, 5, effect)
     np.testing.assert_array_equal(view, expected)
 
-    text, pen, x = "AxBEDxCA", 1, 1
+    text, pen, x = "AxBEGDxCFA", 1, 1
     for char in text:
-        if char in "ABCDE":
-            offset, width = STRIP_GLYPHS["ABCDE".index(char)]
+        if char in STRIP_CHARS:
+            offset, width = STRIP_GLYPHS[STRIP_CHARS.index(char)]
             expected = ref.draw_mask(expected, strip[:, offset:offset + width], pen, 7, effect,
                                      color)
             pen += width + spacing
@@ -553,19 +584,19 @@ def test_strip_font(rng, effect, spacing):
     np.testing.assert_array_equal(view, expected)
 
 
-@pytest.mark.parametrize("clip_x", [-3, 35])
+@pytest.mark.parametrize("clip_x", [-3, -30, 35])
 def test_strip_text_clipped(rng, clip_x):
     strip, font = strip_font(rng, 1)
     outer = pixels(rng, (6 + 2 * M, 40))
     view = outer[M:-M]
     expected = outer.copy()
     pen, target = clip_x, expected[M:-M]
-    for char in "EDCBA":
-        offset, width = STRIP_GLYPHS["ABCDE".index(char)]
+    for char in "FEDCBA":
+        offset, width = STRIP_GLYPHS[STRIP_CHARS.index(char)]
         target[...] = ref.draw_mask(target.copy(), strip[:, offset:offset + width], pen, 3,
                                     "add", 0x00808080)
         pen += width + 1
-    gfx.Surface(view).text(font, "EDCBA", clip_x, 3, "add", 0x00808080, clip=True)
+    gfx.Surface(view).text(font, "FEDCBA", clip_x, 3, "add", 0x00808080, clip=True)
     np.testing.assert_array_equal(outer, expected)
 
 
@@ -602,7 +633,7 @@ def test_loaded_font_text_is_its_glyphs(rng, dejavu, effect):
 # ---- aligned blocks -----------------------------------------------------------
 
 
-@pytest.mark.parametrize("shape", [1, 7, (3, 5), (4, 4), (1, 33)])
+@pytest.mark.parametrize("shape", [0, 1, 7, (3, 5), (4, 4), (1, 33), (0, 5)])
 def test_zeros(shape):
     a = gfx.zeros(shape)
     address = a.__array_interface__["data"][0]
@@ -614,6 +645,7 @@ def test_zeros(shape):
     del a
     gc.collect()
     assert (view == 0xFFFFFFFF).all()  # a view keeps the block alive
+    assert gfx._library.gfx().GFXFree(address + 4) == 0  # not a block's address
     del view
     gc.collect()
     assert gfx._library.gfx().GFXFree(address) == 0  # given back already
