@@ -221,7 +221,7 @@ def test_monotone(rng, layout, path, level):
 
 @pytest.mark.parametrize("mmx", [False, True])
 @pytest.mark.parametrize("in_place", [False, True], ids=["apart", "in-place"])
-@pytest.mark.parametrize("shape", [(3, 1), (6, 7), (5, 16)])
+@pytest.mark.parametrize("shape", [(2, 5), (3, 1), (6, 7), (5, 16)])
 def test_blur(rng, mmx, in_place, shape):
     outer = pixels(rng, (shape[0] + 2 * M, shape[1]))
     dst = outer[M:-M]  # C-contiguous, borders above and below
@@ -477,14 +477,12 @@ def test_line(rng, x0, y0, x1, y1):
     np.testing.assert_array_equal(outer, expected)
 
 
-@pytest.mark.parametrize("x0, y0, x1, y1", [(1, 1, 10, 4), (10, 4, 1, 1), (2, 7, 9, 2),
-                                            (3, 1, 5, 7), (5, 7, 3, 1), (1, 1, 7, 7),
-                                            (2, 5, 9, 5), (6, 1, 6, 8), (9, 2, 4, 6),
-                                            (0, 0, 11, 3), (0, 8, 11, 0), (0, 0, 3, 8),
-                                            (11, 0, 8, 8)])
+# long segments, where the fixed-point step's rounding adds up
+@pytest.mark.parametrize("x0, y0, x1, y1", [(0, 59, 899, 0), (899, 3, 0, 50), (1, 1, 898, 58),
+                                            (40, 0, 7, 59), (5, 0, 40, 59), (0, 0, 59, 59)])
 @pytest.mark.parametrize("color", [0x00FFFFFF, 0xFF3C80C3])
 def test_aa_line(rng, x0, y0, x1, y1, color):
-    outer, view = guarded(rng, (H, W))
+    outer, view = guarded(rng, (60, 900))
     expected = outer.copy()
     for x, y, value in ref.aa_plots(x0, y0, x1, y1, color):
         expected[M + y, M + x] = value
@@ -503,6 +501,30 @@ def test_blend_line(rng, x0, y0, x1, y1, alpha):
         expected[M + y, M + x] = ref.blend_mix(expected[M + y, M + x], color, alpha)
     gfx.Surface(view, color, alpha=alpha).blend_line(x0, y0, x1, y1)
     np.testing.assert_array_equal(outer, expected)
+
+
+@pytest.mark.parametrize("kind", ["line", "aa_line", "blend_line"])
+def test_lines_every_pair_of_end_points(rng, kind):
+    """Every segment between two pixels of a small surface, in both directions."""
+    h, w = 5, 6
+    outer, view = guarded(rng, (h, w))
+    color = int(rng.integers(2**32))
+    surface = gfx.Surface(view, color, alpha=90)
+    ends = [(x, y) for y in range(h) for x in range(w)]
+    for (x0, y0) in ends:
+        for (x1, y1) in ends:
+            expected = outer.copy()
+            ev = expected[M:-M, M:-M]
+            if kind == "line":
+                plots = [(x, y, color) for x, y in ref.walk(x0, y0, x1, y1)]
+            elif kind == "aa_line":
+                plots = ref.aa_plots(x0, y0, x1, y1, color)
+            else:
+                plots = [(x, y, None) for x, y in ref.walk_from_low(x0, y0, x1, y1)]
+            for x, y, value in plots:
+                ev[y, x] = ref.blend_mix(ev[y, x], color, 90) if value is None else value
+            getattr(surface, kind)(x0, y0, x1, y1)
+            np.testing.assert_array_equal(outer, expected, err_msg=f"{(x0, y0, x1, y1)}")
 
 
 def test_bottom_rows_and_direct_rows_differ(rng):
@@ -562,7 +584,8 @@ def strip_font(rng, spacing):
 @pytest.mark.parametrize("spacing", [0, 2, -1])
 def test_strip_font(rng, effect, spacing):
     strip, font = strip_font(rng, spacing)
-    view = pixels(rng, (8, 80))
+    outer, view = guarded(rng, (8, 80))
+    border = outer.copy()
     color = int(rng.integers(2**32))
     surface = gfx.Surface(view, color)
 
@@ -581,7 +604,8 @@ def test_strip_font(rng, effect, spacing):
                                      color)
             pen += width + spacing
     assert surface.text(font, text, x, 7, effect) == pen
-    np.testing.assert_array_equal(view, expected)
+    border[M:-M, M:-M] = expected
+    np.testing.assert_array_equal(outer, border)
 
 
 @pytest.mark.parametrize("clip_x", [-3, -30, 35])
