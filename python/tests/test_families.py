@@ -201,6 +201,36 @@ def test_blend_sources_may_be_dst(rng):
     np.testing.assert_array_equal(d, expected)
 
 
+# name: (call on dst and two sources, numpy result of (dst, a, b), the unit reached)
+LARGE = {
+    "blend": (lambda d, a, b: gfx.blend(d, a, b, 0x80C0FF01, 0x807F0102),
+              lambda d, a, b: ref.blend(a, b, 0x80C0FF01, 0x807F0102), 4),
+    "add": (lambda d, a, b: gfx.add(d, a), lambda d, a, b: ref.buffers("add", d, a), 4),
+    "scale": (lambda d, a, b: gfx.scale(d, a, 0x01FF8040),
+              lambda d, a, b: ref.buffers("scale", d, a, 0x01FF8040), 2),
+    "copy": (lambda d, a, b: gfx.copy(d, a), lambda d, a, b: a, 1),
+    "monotone": (lambda d, a, b: gfx.monotone(d, 77),
+                 lambda d, a, b: ref.monotone(d, 77, "sse"), 2),
+}
+
+
+@pytest.mark.parametrize("name", list(LARGE))
+@pytest.mark.parametrize("start", [0, 1, 3])
+def test_large_spans(rng, name, start):
+    """Spans past 1 MiB, from addresses of every alignment, on the SSE paths."""
+    count = (1 << 18) + 7
+    outer = pixels(rng, count + 8)
+    dst = outer[start:start + count]
+    a, b = pixels(rng, count + 1)[1:], pixels(rng, count)
+    call, result, unit = LARGE[name]
+    before = dst.copy()
+    expected = outer.copy()
+    expected[start:start + count] = ref.limit_to(result(before, a, b), before, unit)
+    with gfx.wide():
+        call(dst, a, b)
+    np.testing.assert_array_equal(outer, expected)
+
+
 # ---- filters ------------------------------------------------------------------
 
 
