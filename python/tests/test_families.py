@@ -74,7 +74,8 @@ def next_rand():
 @pytest.mark.parametrize("op", ["add", "sub", "adds"])
 @pytest.mark.parametrize("separate", [False, True], ids=["in-place", "src"])
 @pytest.mark.parametrize("width", [10, 13])
-def test_constant_colour(rng, layout, op, separate, width):
+@pytest.mark.parametrize("path", ["plain", "both"])
+def test_constant_colour(rng, layout, op, separate, width, path):
     for color, ceiling in [(int(rng.integers(2**32)), int(rng.integers(2**32)))] + \
             [(c, 0x7F80FF00) for c in EDGE_COLOURS]:
         outer, dst = cut(rng, layout, 5, width)
@@ -82,7 +83,7 @@ def test_constant_colour(rng, layout, op, separate, width):
         source = (dst if src is None else src).copy()
         expected = expect(outer, layout, ref.constant(op, source, color, ceiling))
         given = {} if src is None else {"src": src}
-        with gfx.plain():
+        with gfx.paths(*PATHS[path]):
             if op == "adds":
                 gfx.adds_value(dst, color, ceiling, **given)
             else:
@@ -150,7 +151,7 @@ def test_two_buffers(rng, layout, op, mmx, width, same):
         outer, dst = cut(rng, layout, 3, width)
         src = dst if same else pixels(rng, dst.shape)
         if not same:
-            src.reshape(-1)[::5] = 0xFFFFFFFF  # saturates every byte
+            src.flat[::5] = 0xFFFFFFFF  # saturates every byte
         before = dst.copy()
         expected = expect(outer, layout,
                           two_buffer_result(op, before, before if same else src, factor, mmx))
@@ -166,7 +167,7 @@ def test_overlay(rng, layout, path):
     src = pixels(rng, dst.shape)
     keys = rng.random(dst.shape) < 0.4
     src[keys] = 0
-    src.reshape(-1)[1::7] = 0xFF000000  # only byte 3 set: still copied
+    src.flat[1::7] = 0xFF000000  # only byte 3 set: still copied
     expected = expect(outer, layout, np.where(src != 0, src, dst))
     with gfx.paths(*PATHS[path]):
         gfx.overlay(dst, src)
@@ -192,12 +193,15 @@ def test_blend(rng, layout, path, width):
         np.testing.assert_array_equal(outer, expected, err_msg=f"{wa:#x} {wb:#x}")
 
 
-def test_blend_sources_may_be_dst(rng):
+@pytest.mark.parametrize("path", ["mmx", "sse"])
+@pytest.mark.parametrize("which", ["a", "b", "both"])
+def test_blend_sources_may_be_dst(rng, path, which):
     d = pixels(rng, (3, 8))
     other = pixels(rng, (3, 8))
-    expected = ref.blend(d, other, 0x40C0FF10, 0xC0400020)
-    with gfx.paths(sse=True):
-        gfx.blend(d, d, other, 0x40C0FF10, 0xC0400020)
+    a, b = (d if which != "b" else other), (d if which != "a" else other)
+    expected = ref.blend(a, b, 0x40C0FF10, 0xC0400020)
+    with gfx.paths(*PATHS[path]):
+        gfx.blend(d, a, b, 0x40C0FF10, 0xC0400020)
     np.testing.assert_array_equal(d, expected)
 
 
@@ -239,7 +243,7 @@ def test_large_spans(rng, name, start):
 @pytest.mark.parametrize("level", [0, 100, 255, 300, 2**32 - 1])
 def test_monotone(rng, layout, path, level):
     outer, view = cut(rng, layout, 3, 9)
-    view.reshape(-1)[:4] = [0xFFFFFFFF, 0, 0x80306090, 0x01030303]
+    view.flat[:4] = [0xFFFFFFFF, 0, 0x80306090, 0x01030303]
     before = view.copy()
     full = ref.monotone(before, level, path)
     result = full if path == "plain" else ref.limit_to(full, before, 2)
@@ -275,7 +279,7 @@ def test_noise(rng, subtract, amplitude, separate, width):
     dst = outer[M:-M]
     src = pixels(rng, shape) if separate else None
     source = (dst if src is None else src).copy()
-    source.reshape(-1)[::3] = 0x80FAFA05  # saturates one way or the other
+    source.flat[::3] = 0x80FAFA05  # saturates one way or the other
     (dst if src is None else src)[...] = source
     function = gfx.sub_noise if subtract else gfx.add_noise
     values = c_rand_values(seed, shape[0] + 1)
@@ -420,7 +424,7 @@ def test_displace(rng, layout):
     outer, dst = cut(rng, layout, 5, 7)
     base = rng.integers(0, 256, size=203, dtype=np.uint8)
     offsets = rng.integers(0, base.nbytes - 3, size=dst.shape).astype(np.int32)
-    offsets.reshape(-1)[:3] = [0, base.nbytes - 4, 1]
+    offsets.flat[:3] = [0, base.nbytes - 4, 1]
     expected = expect(outer, layout, ref.words_at(base, offsets))
     gfx.displace(dst, base, offsets)
     np.testing.assert_array_equal(outer, expected)
@@ -524,7 +528,7 @@ def test_aa_line(rng, x0, y0, x1, y1, color):
 @pytest.mark.parametrize("alpha", [0, 128, 255, 37])
 def test_blend_line(rng, x0, y0, x1, y1, alpha):
     outer, view = guarded(rng, (H, W))
-    view.reshape(-1)[::4] = 0xFF00FF00  # extreme bytes
+    view.flat[::4] = 0xFF00FF00  # extreme bytes
     color = 0x10FF2000 if alpha == 37 else int(rng.integers(2**32))
     expected = outer.copy()
     for x, y in ref.walk_from_low(x0, y0, x1, y1):
