@@ -661,14 +661,23 @@ def test_strip_text_clipped(rng, clip_x):
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 
 
-@pytest.fixture
-def dejavu():
+@pytest.fixture(params=[None, "Hel o,!{}x"], ids=["printable", "some"])
+def dejavu(request):
     if not os.path.exists(DEJAVU):
         pytest.skip("DejaVu Sans Mono is not installed")
     try:
-        return gfx.Font.load(DEJAVU, 14)
+        return gfx.Font.load(DEJAVU, 14, request.param)
     except ImportError:
         pytest.skip("gfx_font is not available")
+
+
+def strip_of(font):
+    """The loaded font's glyph strip as a boolean array, read from its record."""
+    record = font._record.contents
+    bits = record.height * record.stripWidth
+    raw = np.frombuffer(ctypes.string_at(record.bits, (bits + 31) // 32 * 4), np.uint8)
+    return np.unpackbits(raw, bitorder="little")[:bits].reshape(record.height,
+                                                                record.stripWidth).astype(bool)
 
 
 @pytest.mark.parametrize("effect", EFFECTS)
@@ -681,11 +690,18 @@ def test_loaded_font_text_is_its_glyphs(rng, dejavu, effect):
     background = drawn.copy()
     pen = gfx.Surface(drawn).text(dejavu, text, 3, height - 3, effect, color)
     surface = gfx.Surface(one_by_one)
+    expected = background.copy()
+    strip = strip_of(dejavu)
+    record = dejavu._record.contents
     for g, at in dejavu.layout(text, 3):
         surface.glyph(dejavu, g, at, height - 3, effect, color)
+        offset = record.glyphs[g].offset
+        expected = ref.draw_mask(expected, strip[:, offset:offset + dejavu.widths[g]], at,
+                                 height - 3, effect, color)
     assert pen == 3 + dejavu.measure(text)
     np.testing.assert_array_equal(drawn, one_by_one)
-    assert np.count_nonzero(drawn != background) > 4 * len(text)
+    np.testing.assert_array_equal(drawn, expected)
+    assert np.count_nonzero(drawn != background) > 4 * len(dejavu.layout(text))
 
 
 # ---- aligned blocks -----------------------------------------------------------
