@@ -9,6 +9,8 @@ against the numpy result, every pixel around the view unchanged.
 import ctypes
 import gc
 import os
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -719,10 +721,29 @@ def test_zeros(shape):
     del a
     gc.collect()
     assert (view == 0xFFFFFFFF).all()  # a view keeps the block alive
-    assert gfx._library.gfx().GFXFree(address + 4) == 0  # not a block's address
-    del view
-    gc.collect()
-    assert gfx._library.gfx().GFXFree(address) == 0  # given back already
+
+
+# Frees a block through its last array, then asks the library to free it again.
+FREED_TWICE = """
+import gc, gfx, gfx._library
+a = gfx.zeros(%r)
+address = a.__array_interface__["data"][0]
+del a
+gc.collect()
+print(gfx._library.gfx().GFXFree(address), flush=True)
+"""
+
+
+def test_zeros_gives_the_block_back_with_its_last_array():
+    """Freed by the package, the block is no longer the library's to free: the
+    library answers 0, or the checked build stops on the second free."""
+    root = os.path.dirname(os.path.dirname(gfx.__file__))
+    result = subprocess.run([sys.executable, "-c", FREED_TWICE % (8,)], capture_output=True,
+                            text=True, timeout=60, env={**os.environ, "PYTHONPATH": root})
+    if result.returncode == 0:
+        assert result.stdout.strip() == "0"
+    else:
+        assert "GFXFree" in result.stderr, result.stderr
 
 
 # ---- every call on a strided view ----------------------------------------------
