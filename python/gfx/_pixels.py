@@ -131,11 +131,12 @@ class _Block:
         if not address:
             raise MemoryError(f"the library refused a block of {count * 4} bytes")
         self.address = address
+        self._free = _lib.GFXFree  # kept here: module globals may be gone when the last array is
         self.__array_interface__ = {"shape": (count,), "typestr": "<u4",
                                     "data": (address, False), "version": 3}
 
     def __del__(self):
-        _lib.GFXFree(self.address)
+        self._free(self.address)
 
 
 def zeros(shape: Union[int, Tuple[int, ...]]) -> np.ndarray:
