@@ -4,7 +4,7 @@
 from __future__ import annotations
 
 import numbers
-from typing import Optional, Tuple
+from typing import Tuple
 
 import numpy as np
 
@@ -46,8 +46,8 @@ def pixels(name: str, value: object, ndim: Tuple[int, ...] = (1, 2), writable: b
     """A uint32 array of 1 or 2 dimensions with whole-pixel steps.
 
     Columns must be adjacent (a column step of 4 bytes); rows may be any
-    whole number of pixels apart, at least one row's width, or, with
-    `negative_rows`, as far the other way. `contiguous` asks for a
+    whole number of pixels apart, at least one row's width either way, or
+    only forward when `negative_rows` is false. `contiguous` asks for a
     C-contiguous array (an image without padding).
     """
     if not isinstance(value, np.ndarray):
@@ -68,17 +68,18 @@ def pixels(name: str, value: object, ndim: Tuple[int, ...] = (1, 2), writable: b
             raise ValueError(f"{name} must be C-contiguous (rows without padding): "
                              f"{_shown(value)}")
         return value
-    if value.ndim >= 1 and value.shape[-1] > 1 and value.strides[-1] != 4:
+    if value.shape[-1] > 1 and value.strides[-1] != 4:
         raise ValueError(f"{name} must have adjacent columns (a column stride of 4 bytes): "
                          f"{_shown(value)}")
     if value.ndim == 2 and value.shape[0] > 1:
         stride = value.strides[0]
         if stride % 4:
             raise ValueError(f"{name} must have a row stride of whole pixels: {_shown(value)}")
-        if abs(stride) < 4 * value.shape[1] or (stride < 0 and not negative_rows):
-            how = "at least" if not negative_rows else "at least, in size,"
-            raise ValueError(f"{name} must have a row stride {how} one row "
-                             f"({4 * value.shape[1]} bytes): {_shown(value)}")
+        if stride < 0 and not negative_rows:
+            raise ValueError(f"{name} must have a positive row stride: {_shown(value)}")
+        if abs(stride) < 4 * value.shape[1]:
+            raise ValueError(f"{name} must have rows at least one row ({4 * value.shape[1]} "
+                             f"bytes) apart: {_shown(value)}")
     return value
 
 
@@ -97,12 +98,6 @@ def same_shape(name: str, value: np.ndarray, other_name: str, other: np.ndarray)
 
 def address(value: np.ndarray) -> int:
     return value.__array_interface__["data"][0]
-
-
-def extent(value: np.ndarray) -> Tuple[int, int]:
-    """The first and one past the last byte address that `value` spans."""
-    low, high = np.byte_bounds(value)
-    return low, high
 
 
 def _overlap(value: np.ndarray, other: np.ndarray) -> bool:
@@ -145,10 +140,3 @@ def choice(name: str, value: object, options: Tuple[str, ...]) -> str:
     if not isinstance(value, str) or value not in options:
         raise ValueError(f"{name} = {value!r} is not one of {', '.join(options)}")
     return value
-
-
-def optional_array(name: str, value: Optional[np.ndarray], default: np.ndarray,
-                   **kwargs) -> np.ndarray:
-    if value is None:
-        return default
-    return pixels(name, value, **kwargs)

@@ -12,7 +12,7 @@ import numpy as np
 
 from . import _checks as check
 from . import _library
-from ._pixels import ADD, ADDS, FILL, SUB
+from ._pixels import ADDS, FILL
 
 _lib = _library.gfx()
 
@@ -225,11 +225,8 @@ class Surface:
 
     def __init__(self, pixels: np.ndarray, color: int = 0xFFFFFFFF, mode: int = FILL,
                  ceiling: int = 0xFFFFFFFF, alpha: int = 255):
-        pixels = check.pixels("pixels", pixels, ndim=(2,))
+        pixels = check.pixels("pixels", pixels, ndim=(2,), negative_rows=False)
         check.size_fits("pixels", pixels)
-        if pixels.shape[0] > 1 and pixels.strides[0] <= 0:
-            raise ValueError(f"pixels must have a positive row stride: "
-                             f"{check._shown(pixels)}")
         self._pixels = pixels
         self._record = _library.SurfaceRecord()
         self._record.pixels = check.address(pixels) if pixels.size else None
@@ -511,4 +508,4 @@ for _method in (Surface.mask, Surface.glyph, Surface.text):
     _method.__doc__ += _ORIENTATION
 
 
-__all__ = ["Font", "Surface", "FILL", "ADD", "SUB", "ADDS"]
+__all__ = ["Font", "Surface"]

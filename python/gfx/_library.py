@@ -13,7 +13,7 @@ import ctypes
 import os
 import struct
 import sys
-from typing import Callable, Dict, List, Optional, Sequence, Tuple
+from typing import Dict, List, Optional, Sequence, Tuple
 
 MAJOR = 1
 
@@ -281,7 +281,3 @@ def font_library() -> ctypes.CDLL:
             _font_error = f"gfx_font is not available: {error}"
             raise ImportError(_font_error) from None
     return _font
-
-
-def function(name: str) -> Callable[..., object]:
-    return getattr(gfx(), name)
