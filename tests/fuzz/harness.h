@@ -331,4 +331,13 @@ inline void expect_after(const Paths& p, long draws = 0) {
 // At most this many calls per input, so one input stays quick.
 inline constexpr int kCallsPerInput = 24;
 
+// A target's whole run on one input: calls while the input lasts, at most
+// kCallsPerInput of them.
+template <class Call>
+int run_calls(const uint8_t* data, size_t size, Call one_call) {
+  Input in(data, size);
+  for (int i = 0; i < kCallsPerInput && !in.empty(); ++i) one_call(in);
+  return 0;
+}
+
 }  // namespace fuzz

@@ -197,7 +197,5 @@ void one_call(Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input in(data, size);
-  for (int i = 0; i < kCallsPerInput && !in.empty(); ++i) one_call(in);
-  return 0;
+  return run_calls(data, size, one_call);
 }

@@ -107,7 +107,5 @@ void primitive(Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input in(data, size);
-  for (int i = 0; i < kCallsPerInput && !in.empty(); ++i) primitive(in);
-  return 0;
+  return run_calls(data, size, primitive);
 }
