@@ -16,6 +16,7 @@
 
 #include "fence.h"
 #include "model.h"
+#include "row_call.h"
 #include "scripted_rand.h"
 #include "support.h"
 
@@ -232,15 +233,6 @@ TEST_F(BadInput, Blocks) {
 
 using model::RowOp;
 
-void row_call(RowOp op, uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling,
-              uint32_t count, int32_t rowStep, int32_t rows) {
-  switch (op) {
-    case RowOp::Add: GFXAddValue(dst, src, color, count, rowStep, rows); break;
-    case RowOp::Sub: GFXSubValue(dst, src, color, count, rowStep, rows); break;
-    case RowOp::Adds: GFXAddsValue(dst, src, color, ceiling, count, rowStep, rows); break;
-  }
-}
-
 const char* row_name(RowOp op) {
   return op == RowOp::Add ? "GFXAddValue" : op == RowOp::Sub ? "GFXSubValue" : "GFXAddsValue";
 }
@@ -258,17 +250,17 @@ TEST_F(BadInput, ConstantColour) {
                            str(step),
                        [=](Flush f) {
                          Buf empty({}, f);
-                         row_call(op, empty.p(), empty.p(), 0x01010101u, 0x80808080u, count, step,
-                                  rows);
-                         row_call(op, nullptr, nullptr, 0x01010101u, 0, count, step, rows);
+                         call_row_op(op, empty.p(), empty.p(), 0x01010101u, 0x80808080u, count,
+                                     step, rows);
+                         call_row_op(op, nullptr, nullptr, 0x01010101u, 0, count, step, rows);
                        }});
     // Empty rows: nothing is read or written, however many there are.
     for (int32_t rows : {1, 3, kMax})
       for (int32_t step : {0, -1, kMin, kMax})
         t.push_back({name + " count 0 rows " + str(rows) + " step " + str(step), [=](Flush f) {
                        Buf empty({}, f);
-                       row_call(op, empty.p(), empty.p(), 0xFFFFFFFFu, 0, 0, step, rows);
-                       row_call(op, nullptr, nullptr, 0xFFFFFFFFu, 0, 0, step, rows);
+                       call_row_op(op, empty.p(), empty.p(), 0xFFFFFFFFu, 0, 0, step, rows);
+                       call_row_op(op, nullptr, nullptr, 0xFFFFFFFFu, 0, 0, step, rows);
                      }});
     // Exact buffers: odd counts, one pixel, a negative and a zero row step,
     // rows that start at the buffer's last row.
@@ -278,23 +270,24 @@ TEST_F(BadInput, ConstantColour) {
     };
     for (Shape s : {Shape{1, 1, 1}, Shape{3, 3, 1}, Shape{3, 3, 4}, Shape{5, 0, 3}, Shape{2, -2, 3},
                     Shape{1, -1, 7}, Shape{3, -5, 2}})
-      t.push_back(
-          {name + " count " + std::to_string(s.count) + " step " + str(s.step) + " rows " +
-               str(s.rows),
-           [=, &rng](Flush f) {
-             const int32_t rowsSpan = s.step == 0 ? 1 : s.rows;
-             const size_t n = size_t(std::abs(s.step)) * size_t(rowsSpan - 1) + s.count;
-             const Pixels init = rng.pixels(n);
-             const long long first = s.step < 0 ? (long long)(rowsSpan - 1) * -s.step : 0;
-             const uint32_t color = rng.pixel(), ceiling = rng.pixel();
-             each_path([&](bool, bool) {
-               Buf b(init, f);
-               Pixels want = init;
-               model::row_op(want, first, first, op, color, ceiling, s.count, s.step, s.rows);
-               row_call(op, b.p() + first, b.p() + first, color, ceiling, s.count, s.step, s.rows);
-               EXPECT_TRUE(b.holds(want));
-             });
-           }});
+      t.push_back({name + " count " + std::to_string(s.count) + " step " + str(s.step) + " rows " +
+                       str(s.rows),
+                   [=, &rng](Flush f) {
+                     const int32_t rowsSpan = s.step == 0 ? 1 : s.rows;
+                     const size_t n = size_t(std::abs(s.step)) * size_t(rowsSpan - 1) + s.count;
+                     const Pixels init = rng.pixels(n);
+                     const long long first = s.step < 0 ? (long long)(rowsSpan - 1) * -s.step : 0;
+                     const uint32_t color = rng.pixel(), ceiling = rng.pixel();
+                     each_path([&](bool, bool) {
+                       Buf b(init, f);
+                       Pixels want = init;
+                       model::row_op(want, first, first, op, color, ceiling, s.count, s.step,
+                                     s.rows);
+                       call_row_op(op, b.p() + first, b.p() + first, color, ceiling, s.count,
+                                   s.step, s.rows);
+                       EXPECT_TRUE(b.holds(want));
+                     });
+                   }});
   }
   for (int32_t count : {0, -1, kMin})
     t.push_back({"GFXFill count " + str(count), [count](Flush f) {

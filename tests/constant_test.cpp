@@ -2,6 +2,7 @@
 // Constant-colour spans and pixels against the reference model, and the
 // documented cases.
 #include "model.h"
+#include "row_call.h"
 #include "support.h"
 
 namespace gfxtest {
@@ -10,15 +11,6 @@ namespace {
 using model::RowOp;
 
 class Constant : public Switches {};
-
-void call_row_op(RowOp op, uint32_t* dst, const uint32_t* src, uint32_t color, uint32_t ceiling,
-                 uint32_t count, int32_t rowStep, int32_t rows) {
-  switch (op) {
-    case RowOp::Add: GFXAddValue(dst, src, color, count, rowStep, rows); break;
-    case RowOp::Sub: GFXSubValue(dst, src, color, count, rowStep, rows); break;
-    case RowOp::Adds: GFXAddsValue(dst, src, color, ceiling, count, rowStep, rows); break;
-  }
-}
 
 // A count from 0 to 40, or now and then a long one.
 uint32_t random_count(Rng& rng) {

@@ -4,6 +4,7 @@
 // fills, single pixels, and runs of switch calls with the release each
 // clearing of the lock owes.
 #include "harness.h"
+#include "row_call.h"
 
 namespace {
 
@@ -57,13 +58,7 @@ void row_op(Input& in, RowOp op) {
     Fence fence(mem, open);
     uint32_t* d = mem.data() + dst;
     const uint32_t* s = mem.data() + src;
-    got = probe([&] {
-      switch (op) {
-        case RowOp::Add: GFXAddValue(d, s, color, count, rowStep, rows); break;
-        case RowOp::Sub: GFXSubValue(d, s, color, count, rowStep, rows); break;
-        case RowOp::Adds: GFXAddsValue(d, s, color, ceiling, count, rowStep, rows); break;
-      }
-    });
+    got = probe([&] { call_row_op(op, d, s, color, ceiling, count, rowStep, rows); });
   }
   model::row_op(want, dst, src, op, color, ceiling, count, rowStep, rows);
   expect_same(mem.snapshot(), want, "pixels");
@@ -159,7 +154,5 @@ void one_call(Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input in(data, size);
-  for (int i = 0; i < kCallsPerInput && !in.empty(); ++i) one_call(in);
-  return 0;
+  return run_calls(data, size, one_call);
 }
