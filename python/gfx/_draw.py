@@ -172,6 +172,14 @@ class Font:
 
         Characters the font lacks are skipped and do not move the pen.
         """
+        return self._walk(text, x)[0]
+
+    def measure(self, text: str) -> int:
+        """How far the pen moves over `text`: the sum of each glyph's width and the spacing."""
+        return self._walk(text, 0)[1]
+
+    def _walk(self, text: str, x: int) -> Tuple[List[Tuple[int, int]], int]:
+        """The ``(glyph, pen)`` pairs of `text` from pen `x`, and the pen after them."""
         pen, placed = x, []
         for char in text:
             g = self.index(char)
@@ -179,11 +187,7 @@ class Font:
                 continue
             placed.append((g, pen))
             pen += self.widths[g] + self.spacing
-        return placed
-
-    def measure(self, text: str) -> int:
-        """How far the pen moves over `text`: the sum of each glyph's width and the spacing."""
-        return sum(self.widths[g] + self.spacing for g, _ in self.layout(text))
+        return placed, pen
 
 
 def _latin1(name: str, text: str) -> bytes:
@@ -492,8 +496,7 @@ class Surface:
         target, size = self._target(clip)
         check.integer("x", x)
         check.integer("y", y)
-        placed = font.layout(text, x)
-        pen = x + font.measure(text)
+        placed, pen = font._walk(text, x)
         for g, at in placed + [(None, pen)]:
             check.integer("the pen", at)  # the library's pen is a 32-bit integer
             if g is not None:
