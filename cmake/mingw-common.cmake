@@ -12,8 +12,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Programs link the compiler's runtime in, so they run without its DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
-  set(CMAKE_C_FLAGS_INIT "-msse2")
-  set(CMAKE_CXX_FLAGS_INIT "-msse2")
-endif()
 # The tests run under wine (see the top CMakeLists.txt).

@@ -14,7 +14,12 @@ namespace gfxtest {
 template <class F>
 bool releases_mmx(F&& call) {
 #if defined(__i386__) || defined(__x86_64__)
+  // Code built without MMX has nothing in mm0 to clobber.
+#if defined(__MMX__)
   __asm__ __volatile__("pxor %%mm0, %%mm0" ::: "mm0");
+#else
+  __asm__ __volatile__("pxor %mm0, %mm0");
+#endif
   call();
   struct {
     uint32_t control, status, tag, rest[4];

@@ -24,9 +24,9 @@ extern "C" GFX_API void GFXBlendBMP(uint32_t* dst, const uint32_t* srcA, const u
     // at a large cost, so it takes ordinary stores (the pixels are the same).
     const size_t n = count >= 4 ? size_t(count) & ~size_t{3} : 0;
     if (n * 4 >= kStreamBytes)
-      stream_span(dst, n, mix, srcA, srcB);
+      stream_span<SseWide>(dst, n, mix, srcA, srcB);
     else
-      map_span(dst, n, mix, srcA, srcB);
+      map_span<SseWide>(dst, n, mix, srcA, srcB);
   } else {
     // Pairs, ordinary stores.
     if (count >= 2) map_span(dst, size_t(count) & ~size_t{1}, mix, srcA, srcB);

@@ -31,10 +31,10 @@ void buffer_op(uint32_t* dst, const uint32_t* src, int32_t count, Wide wide, Pla
       using V = decltype(lane);
       plain(V::load(dst + i), V::load(src + i)).store(dst + i);
     };
-    if (just_ahead(dst, src, kWideBytes))
+    if (just_ahead(dst, src, kPlainBytes))
       walk_span(Lanes<Px>{}, size_t(count), body);
     else
-      walk_span(simd::Wide{}, size_t(count), body);
+      walk_span(simd::Plain{}, size_t(count), body);
     return;
   }
   const size_t groups = size_t(count) / 4;
@@ -109,7 +109,7 @@ GFX_API void GFXWhiten(uint32_t* dst, const uint32_t* src, uint32_t factor, int3
 // pixel; no switch is read and the MMX state is never touched.
 GFX_API void GFXOverlay(uint32_t* dst, const uint32_t* src, int32_t count) {
   if (count <= 0) return;
-  map_span(
+  map_span<Plain>(
       dst, size_t(count), [](auto d, auto s) { return nonzero_else(s, d); }, dst, src);
 }
 

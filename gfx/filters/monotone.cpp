@@ -34,18 +34,19 @@ GFX_API void GFXMonotone(uint32_t* pixels, uint32_t level, int32_t count) {
   if (count >= 2) {
     // Each mode, and level 0 (the grey itself), a loop of its own.
     const size_t n = size_t(count) & ~size_t{1};
-    auto run = [&](auto mode) {
+    auto run = [&](auto lanes, auto mode) {
+      using Path = decltype(lanes);
       if (L == 0)
-        map_span(
+        map_span<Path>(
             pixels, n, [](auto p) { return monotone(p, 0, decltype(mode)::value); }, pixels);
       else
-        map_span(
+        map_span<Path>(
             pixels, n, [L](auto p) { return monotone(p, L, decltype(mode)::value); }, pixels);
     };
     if (sse)
-      run(std::integral_constant<Byte3, Byte3::OwnGrey>{});
+      run(SseWide{}, std::integral_constant<Byte3, Byte3::OwnGrey>{});
     else
-      run(std::integral_constant<Byte3, Byte3::PixelGrey>{});
+      run(Wide{}, std::integral_constant<Byte3, Byte3::PixelGrey>{});
   }
   gfx::frame::release_mmx_state();  // both wide paths, always
 }

@@ -87,9 +87,9 @@ GFX_API void GFXSubNoise(uint32_t* dst, const uint32_t* src, int32_t amplitude, 
 GFX_API void GFXAddSliceNoise(uint32_t* pixels, int32_t amplitude, int32_t width, int32_t height) {
   if (amplitude < 1 || amplitude > width) return;
   GFX_CHECK(image("GFXAddSliceNoise", pixels, width, height));
-  const int64_t span = 2 * int64_t{amplitude};
+  const uint32_t span = 2 * uint32_t(amplitude);  // below 2^32
   for (int32_t i = 0; i < height; ++i) {
-    const int64_t o = int64_t{draw()} % span - amplitude;
+    const int64_t o = int64_t{draw() % span} - amplitude;
     uint32_t* row = pixels + ptrdiff_t{height - 1 - i} * width;
     const size_t m = size_t(o < 0 ? -o : o), keep = size_t(width) - m;
     if (o > 0) {

@@ -22,8 +22,10 @@ void aa_walk(int32_t sMajor, int32_t sMinor, int32_t eMajor, int32_t eMinor, uin
              Plot plot) {
   const int32_t d = sub32(eMajor, sMajor);  // > 0
   const int32_t m = sub32(eMinor, sMinor);  // != 0
-  // Truncated toward zero; computed wide so that no quotient overflows.
-  int32_t step = wrap32(uint32_t(int64_t{mul32(m, 65536)} / d));
+  // Truncated toward zero, in 32 bits (no 64-bit division helper): the one
+  // quotient that overflows, by -1, wraps as the wide one would.
+  const int32_t num = mul32(m, 65536);
+  int32_t step = d == -1 ? wrap32(0u - uint32_t(num)) : num / d;
   int32_t f = mul32(sMinor, 65536);
   if (m > 0) {
     step = sub32(step, 1);

@@ -47,7 +47,7 @@ inline Swar<T> mean4_u8(Swar<T> a, Swar<T> b, Swar<T> c, Swar<T> d) {
   return {r};
 }
 
-#if defined(GFX_LANES_128)
+#if defined(GFX_HAS_WORDS)
 // c' = g + ((c - g) * level >> 8), g = (S * 21845) >> 16, in 16-bit lanes.
 // A pixel's lanes 0 to 2 rotated once and twice and added to themselves give
 // S in lanes 0 to 2 and 3 * p3 in lane 3. The pull's low 16 bits, narrowed
@@ -65,6 +65,30 @@ inline V monotone(V p, unsigned level, Byte3 mode) {
   const W lo = widen_lo(p), hi = widen_hi(p), glo = grey(lo), ghi = grey(hi);
   return add_wrap_u8(narrow_us(glo, ghi), narrow_s(toward(lo, glo), toward(hi, ghi)));
 }
+
+#if defined(GFX_LANES_64)
+// The same on the MMX paths, which have no word shuffle: S comes to lane 0
+// by shifting the register down one and two lanes, and is spread from
+// there by unpacking; byte 3's own 3 * p3 is a multiply of lane 3.
+template <size_t N>
+inline M64<false, N> monotone(M64<false, N> p, unsigned level, Byte3 mode) {
+  using W = W64<false>;
+  const W L = W::splat(uint16_t(level)), third = W::splat(21845);
+  const __m64 lane3 = _mm_set_pi16(-1, 0, 0, 0);
+  const auto grey = [&](W h) {
+    const __m64 s = (h + (W{_mm_srli_si64(h.v, 16)} + W{_mm_srli_si64(h.v, 32)})).v;
+    const __m64 s2 = _mm_unpacklo_pi16(s, s);
+    __m64 all = _mm_unpacklo_pi32(s2, s2);
+    if (mode == Byte3::OwnGrey)
+      all = _mm_or_si64(_mm_andnot_si64(lane3, all), _mm_and_si64(lane3, (h * W::splat(3)).v));
+    return mulhi(W{all}, third);
+  };
+  const auto toward = [&](W h, W g) { return sar<8>((h - g) * L); };
+  const W lo = widen_lo(p), hi = widen_hi(p), glo = grey(lo), ghi = grey(hi);
+  const M64<false, 2> r = add_wrap_u8(narrow_us(glo, ghi), narrow_s(toward(lo, glo), toward(hi, ghi)));
+  return {r.v};
+}
+#endif
 
 #if defined(GFX_LANES_256)
 // c' = (L * c + (256 - L) * g) >> 8, the same as pull(c, g, L), with

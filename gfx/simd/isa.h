@@ -1,11 +1,20 @@
 /* SPDX-License-Identifier: MIT */
-// The top of the instruction-set ladder, and the one place that decides it.
-// The build names a rung (GFX_ISA_AVX2, GFX_ISA_SSE2, or neither), and this
+// The instruction-set ladder, and the one place that decides it. The build
+// names a rung (GFX_ISA_AVX2, GFX_ISA_SSE2, GFX_ISA_MMX, or none), and this
 // header turns it into the lanes the rest of the library may use:
 //
 //   GFX_LANES_256  256-bit lanes (V256), masked stores        AVX2
 //   GFX_LANES_128  128-bit lanes (V128), streaming stores     SSE2 and up
-//   (neither)      pixels in general registers (Px, Pair)     any processor
+//   GFX_LANES_64   64-bit MMX lanes (V64) on the MMX paths,   MMX: the 32-bit floor
+//                  the integer SSE instructions on MMX
+//                  registers (S64) on the integer-SSE paths
+//   (none)         pixels in general registers (Px, Pair)     any processor
+//
+// On the 128- and 256-bit rungs every path may use the lanes: the host that
+// runs them has SSE2 whatever the switches say. On the MMX rung the switches
+// are the host's word for what the processor has, so each path keeps to its
+// own: plain paths to the general registers, MMX paths to MMX, and the
+// integer SSE instructions only on the paths that sseEnabled selects.
 //
 // The rule: intrinsics and inline assembly appear only under gfx/simd/. A
 // family's file writes its kernels over the lane types (lanes.h, words.h)
@@ -21,30 +30,47 @@
 #elif defined(GFX_ISA_SSE2)
 #define GFX_LANES_128 1
 #include <emmintrin.h>
+#elif defined(GFX_ISA_MMX)
+#if !defined(__i386__) || !defined(__MMX__) || defined(__SSE__)
+#error "the MMX rung is for 32-bit x86 built for the Pentium MMX (-march=pentium-mmx)"
+#endif
+#define GFX_LANES_64 1
+#include <mmintrin.h>
+#endif
+
+// The rungs whose lanes have 16-bit word lanes beside them (words.h).
+#if defined(GFX_LANES_128) || defined(GFX_LANES_64)
+#define GFX_HAS_WORDS 1
 #endif
 
 namespace gfx::simd {
 
-// Releases the MMX state. The kernels never use the MMX registers, but a
-// host that did before the call sees the state released exactly where an
-// export promises it, on every rung: the release is a real EMMS.
+// Releases the MMX state. On the MMX rung the wide paths use the MMX
+// registers; on the others they do not, but a host that did before the call
+// sees the state released exactly where an export promises it, on every
+// rung: the release is a real EMMS.
 inline void emms() {
 #if defined(__i386__) || defined(__x86_64__)
   __asm__ __volatile__("emms");
 #endif
 }
 
-// Orders the streaming stores before the stores that follow.
+// Orders the streaming stores before the stores that follow. Only the paths
+// that may stream call it: on the MMX rung, the integer-SSE ones.
 inline void store_fence() {
 #if defined(GFX_LANES_128)
   _mm_sfence();
+#elif defined(GFX_LANES_64)
+  __asm__ __volatile__("sfence" ::: "memory");
 #endif
 }
 
-// Asks for the cache line at p ahead of its use.
+// Asks for the cache line at p ahead of its use; the same paths only.
 inline void prefetch([[maybe_unused]] const void* p) {
 #if defined(GFX_LANES_128)
   _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
+#elif defined(GFX_LANES_64)
+  __asm__ __volatile__("prefetcht0 %0" ::"m"(*static_cast<const char*>(p)));
 #endif
 }
 

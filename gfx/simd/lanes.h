@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "gfx/frame/pixel.h"
 #include "gfx/simd/isa.h"
@@ -91,6 +92,76 @@ inline V128 nonzero_else(V128 s, V128 d) {
 }
 #endif
 
+#if defined(GFX_LANES_64)
+// Pixels in an MMX register: a pair (N = 2), or one in the low half (N = 1),
+// which is how the MMX paths reach a last odd pixel. Sse marks the lanes of
+// the integer-SSE paths, the only ones that may use the instructions SSE adds
+// to the MMX registers: the non-temporal store here, the high unsigned
+// multiply and the word shuffle in words.h. Loads and stores take any
+// alignment, except stream's.
+template <bool Sse, size_t N>
+struct M64 {
+  static_assert(N == 1 || N == 2);
+  __m64 v;
+  static constexpr size_t kPixels = N;
+  static M64 load(const void* p) {
+    if constexpr (N == 2) {
+      __m64 r;
+      std::memcpy(&r, p, sizeof r);
+      return {r};
+    } else {
+      uint32_t x;
+      std::memcpy(&x, p, sizeof x);
+      return {_mm_cvtsi32_si64(static_cast<int>(x))};
+    }
+  }
+  static M64 splat(uint32_t c) { return {_mm_set1_pi32(static_cast<int>(c))}; }
+  // A pair's register seen as one pixel's, or back: the same bits, of which
+  // a single pixel's load and store use the low half.
+  template <size_t K>
+  operator M64<Sse, K>() const {
+    return {v};
+  }
+  void store(void* p) const {
+    if constexpr (N == 2) {
+      std::memcpy(p, &v, sizeof v);
+    } else {
+      const auto x = static_cast<uint32_t>(_mm_cvtsi64_si32(v));
+      std::memcpy(p, &x, sizeof x);
+    }
+  }
+  // Non-temporal (MOVNTQ) for a pair, which must be 8-byte aligned.
+  void stream(void* p) const
+    requires Sse
+  {
+    if constexpr (N == 2)
+      __asm__("movntq %1, %0" : "=m"(*static_cast<__m64*>(p)) : "y"(v));
+    else
+      store(p);
+  }
+};
+using V64 = M64<false, 2>;
+using V64x1 = M64<false, 1>;
+using S64 = M64<true, 2>;
+using S64x1 = M64<true, 1>;
+template <bool S, size_t N>
+inline M64<S, N> adds_u8(M64<S, N> a, M64<S, N> b) {
+  return {_mm_adds_pu8(a.v, b.v)};
+}
+template <bool S, size_t N>
+inline M64<S, N> subs_u8(M64<S, N> a, M64<S, N> b) {
+  return {_mm_subs_pu8(a.v, b.v)};
+}
+template <bool S, size_t N>
+inline M64<S, N> select(M64<S, N> m, M64<S, N> a, M64<S, N> b) {
+  return {_mm_or_si64(_mm_and_si64(m.v, a.v), _mm_andnot_si64(m.v, b.v))};
+}
+template <bool S, size_t N>
+inline M64<S, N> nonzero_else(M64<S, N> s, M64<S, N> d) {
+  return select(M64<S, N>{_mm_cmpeq_pi32(s.v, _mm_setzero_si64())}, d, s);
+}
+#endif
+
 #if defined(GFX_LANES_256)
 struct V256 {
   __m256i v;
@@ -119,25 +190,73 @@ inline V merge_byte3(V rgb, V fourth) {
 template <class... Vs>
 struct Lanes {};
 
-// Every width the build has.
+// The lanes of each kind of path: Wide for the MMX paths (and the exports
+// that always run wide), SseWide for the integer-SSE paths, Plain for the
+// plain paths. Below the 128-bit rungs a plain path keeps to the general
+// registers and an MMX path to MMX; from SSE2 up every path may use them all.
 #if defined(GFX_LANES_256)
 using Wide = Lanes<V256, V128, Px>;
 #elif defined(GFX_LANES_128)
 using Wide = Lanes<V128, Px>;
+#elif defined(GFX_LANES_64)
+using Wide = Lanes<V64, V64x1>;
+using SseWide = Lanes<S64, S64x1>;
+using Plain = Lanes<Px>;
 #else
 using Wide = Lanes<Px>;
 #endif
-// For kernels that load one element at a time (table look-ups, gathers):
-// independent scalar loads into one 128-bit register beat the gather
-// instructions, which are slow on many processors.
+#if !defined(GFX_LANES_64)
+using SseWide = Wide;
+using Plain = Wide;
+#endif
+// For kernels that load one element at a time (table look-ups, gathers, all
+// on plain-only exports): independent scalar loads into one 128-bit
+// register beat the gather instructions, which are slow on many processors.
 #if defined(GFX_LANES_128)
 using GatherLanes = Lanes<V128, Px>;
 #else
 using GatherLanes = Lanes<Px>;
 #endif
 // Two pixels at a time, then one: the order in which the interface defines
-// pair-wise work.
+// pair-wise work, in general registers.
 using PairThenPixel = Lanes<Pair, Px>;
+
+// The same order in a path's own lanes: a list whose widest lane is a pair
+// is that order already; any other takes the general registers' pairs.
+template <class V, class... Vs>
+constexpr auto pairwise(Lanes<V, Vs...> l) {
+  if constexpr (V::kPixels == 2)
+    return l;
+  else
+    return PairThenPixel{};
+}
+
+// Whether the widest lane of a list may stream (a non-temporal store of
+// the whole lane): the 128- and 256-bit lanes, and the integer-SSE paths'
+// pairs.
+template <class V>
+constexpr bool streams_lane() {
+#if defined(GFX_LANES_128)
+  return V::kPixels >= 4;
+#elif defined(GFX_LANES_64)
+  return std::is_same_v<V, S64>;
+#else
+  return false;
+#endif
+}
+template <class V, class... Vs>
+constexpr bool streams(Lanes<V, Vs...>) {
+  return streams_lane<V>();
+}
+
+// The last (narrowest) lane of a list.
+template <class V, class... Vs>
+constexpr auto narrowest(Lanes<V, Vs...>) {
+  if constexpr (sizeof...(Vs) == 0)
+    return V{};
+  else
+    return narrowest(Lanes<Vs...>{});
+}
 
 template <class V, class... Vs>
 V widest(Lanes<V, Vs...>);
@@ -149,6 +268,7 @@ constexpr size_t widest_bytes(Lanes<V, Vs...>) {
   return V::kPixels * 4;
 }
 inline constexpr size_t kWideBytes = widest_bytes(Wide{});
+inline constexpr size_t kPlainBytes = widest_bytes(Plain{});
 inline constexpr size_t kGatherBytes = widest_bytes(GatherLanes{});
 // A destination this close ahead of its source sees a lane of either width
 // (the widest, or a single pixel) read bytes that the pair-wise order writes

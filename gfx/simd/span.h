@@ -49,12 +49,13 @@ inline bool overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) 
   return aBytes != 0 && bBytes != 0 && (x - y < bBytes || y - x < aBytes);
 }
 
-// The pixels from dst up to the first address aligned for the widest lane,
-// at most n; all n when dst is off the pixel grid, which never aligns.
-inline size_t pixels_to_wide_alignment(const uint32_t* dst, size_t n) {
+// The pixels from dst up to the first address aligned for a lane of
+// `bytes` bytes (the widest of Wide unless told), at most n; all n when dst
+// is off the pixel grid, which never aligns.
+inline size_t pixels_to_wide_alignment(const uint32_t* dst, size_t n, size_t bytes = kWideBytes) {
   const auto addr = reinterpret_cast<uintptr_t>(dst);
   if (addr % 4 != 0) return n;
-  return std::min(n, (kWideBytes - addr % kWideBytes) % kWideBytes / 4);
+  return std::min(n, (bytes - addr % bytes) % bytes / 4);
 }
 
 // Destinations of at least this many bytes, about where a span and its
@@ -63,68 +64,79 @@ inline size_t pixels_to_wide_alignment(const uint32_t* dst, size_t n) {
 // first.
 inline constexpr size_t kLongSpanBytes = size_t{16} << 20;
 
-// dst[i] = op(src[i]...) with stores that bypass the caches, no destination
-// just ahead of a source: single pixels up to a destination aligned for the
-// widest lane, then aligned wide stores, fenced before returning.
-template <class Op, class... Src>
+// dst[i] = op(src[i]...) with stores that bypass the caches, in the lanes L
+// of a path that may stream, no destination just ahead of a source: single
+// pixels up to a destination aligned for the widest lane, then aligned wide
+// stores, fenced before returning.
+template <class L, class Op, class... Src>
 inline void stream_wide(uint32_t* dst, size_t n, Op op, const Src*... src) {
+  static_assert(streams(L{}));
   auto body = [&](auto lane, size_t i) {
     using V = decltype(lane);
     op(V::load(src + i)...).stream(dst + i);
   };
-  const size_t head = pixels_to_wide_alignment(dst, n);
-  walk_span(Lanes<Px>{}, head, body);
-  walk_span(Wide{}, n, body, head);
+  const size_t head = pixels_to_wide_alignment(dst, n, widest_bytes(L{}));
+  walk_span(Lanes<decltype(narrowest(L{}))>{}, head, body);
+  walk_span(L{}, n, body, head);
   store_fence();
 }
 
-// dst[i] = op(src[i]...) for n pixels, op written once for every lane type.
-// A destination just ahead of a source takes the pair-wise order exactly;
-// any other streams past kLongSpanBytes.
-template <class Op, class... Src>
+// dst[i] = op(src[i]...) for n pixels in the lanes L of the path (Wide
+// unless told), op written once for every lane type. A destination just
+// ahead of a source takes the pair-wise order exactly; any other streams
+// past kLongSpanBytes where the lanes may.
+template <class L = Wide, class Op, class... Src>
 inline void map_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
   auto body = [&](auto lane, size_t i) {
     using V = decltype(lane);
     op(V::load(src + i)...).store(dst + i);
   };
-  if ((just_ahead(dst, src) || ...)) walk_span(PairThenPixel{}, n, body);
-#if defined(GFX_LANES_128)
-  else if (n >= kLongSpanBytes / 4)
-    stream_wide(dst, n, op, src...);
-#endif
-  else
-    walk_span(Wide{}, n, body);
+  if ((just_ahead(dst, src) || ...)) {
+    walk_span(pairwise(L{}), n, body);
+    return;
+  }
+  if constexpr (streams(L{})) {
+    if (n >= kLongSpanBytes / 4) {
+      stream_wide<L>(dst, n, op, src...);
+      return;
+    }
+  }
+  walk_span(L{}, n, body);
 }
 
 // As map_span, with stores that bypass the caches whatever the size. The
 // stores are fenced before returning, so a host that hands the buffer to
 // another thread sees them in order. A destination just ahead of a source
 // takes map_span's pair-wise order, whatever the size.
-template <class Op, class... Src>
+template <class L, class Op, class... Src>
 inline void stream_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
-  if ((just_ahead(dst, src) || ...)) return map_span(dst, n, op, src...);
-  stream_wide(dst, n, op, src...);
+  if ((just_ahead(dst, src) || ...)) return map_span<L>(dst, n, op, src...);
+  stream_wide<L>(dst, n, op, src...);
 }
 
 // Copies `bytes` bytes from s to d, which do not overlap, with stores that
-// bypass the caches: ordinary stores up to a destination aligned for the
-// widest lane, then aligned non-temporal stores with the source prefetched
-// one group ahead (never past its end), then ordinary stores for what is
-// left. The prefetch goes no further: farther ones compete with the
-// processor's own and slow the copy down.
+// bypass the caches, in the lanes L of a path that may stream: ordinary
+// stores up to a destination aligned for the widest lane, then aligned
+// non-temporal stores with the source prefetched one group ahead (never past
+// its end), then ordinary stores for what is left. The prefetch goes no
+// further: farther ones compete with the processor's own and slow the copy
+// down.
+template <class L>
 inline void stream_copy(unsigned char* d, const unsigned char* s, size_t bytes) {
-  size_t head = (kWideBytes - reinterpret_cast<uintptr_t>(d) % kWideBytes) % kWideBytes;
+  using V = decltype(widest(L{}));
+  constexpr size_t kBytes = widest_bytes(L{});
+  size_t head = (kBytes - reinterpret_cast<uintptr_t>(d) % kBytes) % kBytes;
   if (head > bytes) head = bytes;
   std::memcpy(d, s, head);
   size_t i = head;
-#if defined(GFX_LANES_128)
-  constexpr size_t kAhead = 64;  // bytes of source fetched ahead of the copy
-  for (; bytes - i >= 64; i += 64) {
-    if (bytes - i >= 64 + kAhead) prefetch(s + i + kAhead);
-    for (size_t k = 0; k < 64; k += kWideBytes) WideLane::load(s + i + k).stream(d + i + k);
+  if constexpr (streams(L{})) {
+    constexpr size_t kAhead = 64;  // bytes of source fetched ahead of the copy
+    for (; bytes - i >= 64; i += 64) {
+      if (bytes - i >= 64 + kAhead) prefetch(s + i + kAhead);
+      for (size_t k = 0; k < 64; k += kBytes) V::load(s + i + k).stream(d + i + k);
+    }
+    store_fence();
   }
-  store_fence();
-#endif
   std::memcpy(d + i, s + i, bytes - i);
 }
 

@@ -59,6 +59,88 @@ struct WordsOf<V128> {
 };
 #endif
 
+#if defined(GFX_LANES_64)
+// One pixel's four bytes as 16-bit lanes of an MMX register: widen_lo takes
+// pixel 0 of a pair, widen_hi pixel 1. Sse as for M64: mulhi_u and
+// permute_px are instructions of the integer-SSE paths alone.
+template <bool Sse>
+struct W64 {
+  __m64 v;
+  static W64 splat(uint16_t c) { return {_mm_set1_pi16(static_cast<short>(c))}; }
+};
+template <bool S, size_t N>
+inline W64<S> widen_lo(M64<S, N> p) {
+  return {_mm_unpacklo_pi8(p.v, _mm_setzero_si64())};
+}
+template <bool S, size_t N>
+inline W64<S> widen_hi(M64<S, N> p) {
+  return {_mm_unpackhi_pi8(p.v, _mm_setzero_si64())};
+}
+template <bool S>
+inline M64<S, 2> narrow_us(W64<S> lo, W64<S> hi) {
+  return {_mm_packs_pu16(lo.v, hi.v)};
+}
+template <bool S>
+inline M64<S, 2> narrow_s(W64<S> lo, W64<S> hi) {
+  return {_mm_packs_pi16(lo.v, hi.v)};
+}
+template <bool S, size_t N>
+inline M64<S, N> add_wrap_u8(M64<S, N> a, M64<S, N> b) {
+  return {_mm_add_pi8(a.v, b.v)};
+}
+template <bool S>
+inline W64<S> operator+(W64<S> a, W64<S> b) {
+  return {_mm_add_pi16(a.v, b.v)};
+}
+template <bool S>
+inline W64<S> operator-(W64<S> a, W64<S> b) {
+  return {_mm_sub_pi16(a.v, b.v)};
+}
+template <bool S>
+inline W64<S> operator*(W64<S> a, W64<S> b) {
+  return {_mm_mullo_pi16(a.v, b.v)};
+}
+template <bool S>
+inline W64<S> mulhi(W64<S> a, W64<S> b) {
+  return {_mm_mulhi_pi16(a.v, b.v)};
+}
+// PMULHUW, on MMX registers.
+inline W64<true> mulhi_u(W64<true> a, W64<true> b) {
+  __asm__("pmulhuw %1, %0" : "+y"(a.v) : "y"(b.v));
+  return a;
+}
+template <bool S, size_t N>
+inline W64<S> widen_lo_x256(M64<S, N> p) {
+  return {_mm_unpacklo_pi8(_mm_setzero_si64(), p.v)};
+}
+template <bool S, size_t N>
+inline W64<S> widen_hi_x256(M64<S, N> p) {
+  return {_mm_unpackhi_pi8(_mm_setzero_si64(), p.v)};
+}
+template <int n, bool S>
+inline W64<S> shr(W64<S> a) {
+  return {_mm_srli_pi16(a.v, n)};
+}
+template <int n, bool S>
+inline W64<S> sar(W64<S> a) {
+  return {_mm_srai_pi16(a.v, n)};
+}
+// PSHUFW, on MMX registers.
+template <int i0, int i1, int i2, int i3>
+inline W64<true> permute_px(W64<true> a) {
+  constexpr int order = i0 | i1 << 2 | i2 << 4 | i3 << 6;
+  __m64 r;
+  __asm__("pshufw %2, %1, %0" : "=y"(r) : "y"(a.v), "i"(order));
+  return {r};
+}
+template <class V>
+struct WordsOf;
+template <bool S, size_t N>
+struct WordsOf<M64<S, N>> {
+  using type = W64<S>;
+};
+#endif
+
 #if defined(GFX_LANES_256)
 // The halves are taken within each 128-bit half of the register, as the
 // instructions do; narrowing puts them back in the same places.
@@ -97,7 +179,7 @@ struct WordsOf<V256> {
 };
 #endif
 
-#if defined(GFX_LANES_128)
+#if defined(GFX_HAS_WORDS)
 // The lane types that have 16-bit lanes, and those lanes.
 template <class V>
 concept HasWords = requires {
@@ -114,10 +196,16 @@ inline V through_words(F f, V v, Vs... vs) {
 }
 
 // (s * f) >> 8, byte by byte: the upper half of (s * 256) * f, taken in
-// one unsigned multiply with no shift.
+// one unsigned multiply with no shift, where the lanes have that multiply;
+// else the low half of s * f, which never exceeds 16 bits, shifted down.
 template <HasWords V>
 inline V scale_u8(V s, V f) {
-  return narrow_us(mulhi_u(widen_lo_x256(s), widen_lo(f)), mulhi_u(widen_hi_x256(s), widen_hi(f)));
+  using W = Words<V>;
+  if constexpr (requires(W w) { mulhi_u(w, w); })
+    return narrow_us(mulhi_u(widen_lo_x256(s), widen_lo(f)),
+                     mulhi_u(widen_hi_x256(s), widen_hi(f)));
+  else
+    return narrow_us(shr<8>(widen_lo(s) * widen_lo(f)), shr<8>(widen_hi(s) * widen_hi(f)));
 }
 #endif
 
@@ -169,7 +257,25 @@ inline Swar<T> scale_u8(Swar<T> s, Swar<T> f) {
 }
 
 // Four 16-bit lanes, one for each byte of a pixel.
-#if defined(GFX_LANES_128)
+#if defined(GFX_LANES_64)
+struct PixelWords {
+  __m64 v;
+};
+inline PixelWords widen(uint32_t p) {
+  return {_mm_unpacklo_pi8(_mm_cvtsi32_si64(static_cast<int>(p)), _mm_setzero_si64())};
+}
+inline uint32_t narrow_sat(PixelWords w) {
+  return static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_packs_pu16(w.v, w.v)));
+}
+inline PixelWords words(uint16_t l0, uint16_t l1, uint16_t l2, uint16_t l3) {
+  return {_mm_setr_pi16(static_cast<short>(l0), static_cast<short>(l1), static_cast<short>(l2),
+                        static_cast<short>(l3))};
+}
+inline PixelWords operator+(PixelWords a, PixelWords b) { return {_mm_add_pi16(a.v, b.v)}; }
+inline PixelWords operator-(PixelWords a, PixelWords b) { return {_mm_sub_pi16(a.v, b.v)}; }
+inline PixelWords mulhi_i16(PixelWords a, PixelWords b) { return {_mm_mulhi_pi16(a.v, b.v)}; }
+inline PixelWords shl(PixelWords a, int n) { return {_mm_sll_pi16(a.v, _mm_cvtsi32_si64(n))}; }
+#elif defined(GFX_LANES_128)
 struct PixelWords {
   __m128i v;  // lanes 0 to 3; the upper half is unused
 };

@@ -28,7 +28,7 @@ void stream_run(void* dst, const void* src, size_t count) {
   if (overlap(d, s, count * 4))
     std::memmove(d, s, count * 4);  // overlapping: streaming gains nothing
   else
-    stream_copy(d, s, count * 4);
+    stream_copy<SseWide>(d, s, count * 4);
 }
 
 // Row by row from row 0, each row at its own byte distance. The pointers
@@ -39,8 +39,8 @@ void copy_rows(void* dst, const void* src, int32_t width, int32_t height, int32_
   const auto* s = static_cast<const unsigned char*>(src);
   const size_t bytes = size_t(width) * 4;
   // Rows that together outgrow the caches stream, unless a row overlaps its
-  // source; fenced once at the end.
-  const bool stream = bytes * size_t(height) >= kLongSpanBytes;
+  // source, where every path may stream; fenced once at the end.
+  const bool stream = streams(Wide{}) && bytes * size_t(height) >= kLongSpanBytes;
   for (int32_t r = 0;;) {
     if (stream && !overlap(d, s, bytes))
       stream_lines(d, s, bytes);
