@@ -102,6 +102,7 @@ class BadInput : public Switches {
   template <class F>
   static void each_path(F body) {
     for (const Paths& p : kPaths) {
+      if (p.sse && !host_has_sse()) continue;
       set_paths(p.mmx, p.sse, false);
       SCOPED_TRACE(std::string("mmx ") + (p.mmx ? "on" : "off") + ", sse " +
                    (p.sse ? "on" : "off"));

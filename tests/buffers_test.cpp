@@ -78,8 +78,7 @@ TEST_P(BuffersAt, BlendMatchesModelOnEveryPath) {
       default: dst = other; break;
     }
     const int32_t srcB = rng.in(0, 4) == 0 ? a : b;  // both sources the same span
-    const bool mmx = rng.coin(), sse = rng.coin();
-    set_paths(mmx, sse, rng.coin());
+    const bool mmx = rng.coin(), sse = set_paths(mmx, rng.coin(), rng.coin());
     const uint32_t wa = rng.pixel(), wb = rng.pixel();
     Pixels want = mem;
     ByteArena arena(mem, {{0, al.first},
@@ -172,6 +171,7 @@ TEST_P(LongBlends, MatchModelOnBothPaths) {
                                 bytes.data() + first + 2 * (4 * n + 64) + (v.dstOffset + 2) % 4};
   const uint32_t wa = 0x80FF4010, wb = 0x7F00C0EF;
   for (const bool sse : {true, false}) {
+    if (sse && !host_has_sse()) continue;
     std::memcpy(at[0], (v.inPlace ? a : old).data(), 4 * n);
     std::memcpy(at[1], (v.inPlace ? b : a).data(), 4 * n);
     std::memcpy(at[2], b.data(), 4 * n);
@@ -208,6 +208,7 @@ TEST_F(Buffers, BlendOnePixelAheadOfItsSourceGoesPairByPair) {
     const Pixels start = rng.pixels(n + 1), b = rng.pixels(n);
     const uint32_t wa = 0x80FF4010, wb = 0x7F00C0EF;
     for (const bool sse : {true, false}) {
+      if (sse && !host_has_sse()) continue;
       Pixels got = start, want = start;
       set_paths(!sse, sse, false);
       GFXBlendBMP(got.data() + 1, got.data(), b.data(), wa, wb, count);
@@ -246,6 +247,7 @@ TEST_F(Buffers, StreamingBlendOffThePixelGrid) {
   const int32_t count = 37;
   const Pixels a = rng.pixels(size_t(count)), b = rng.pixels(size_t(count));
   std::vector<unsigned char> bytes(size_t(count) * 4 + 16, 0x5A);
+  GFXTEST_SKIP_UNLESS_SSE(true);
   GFXEnableSSE(1);
   for (size_t offset = 1; offset < 4; ++offset) {
     std::fill(bytes.begin(), bytes.end(), 0x5A);
@@ -360,6 +362,7 @@ TEST_F(Buffers, DocumentedBlends) {
   };
   for (bool sse : {false, true})
     for (const auto& c : cases) {
+      if (sse && !host_has_sse()) continue;
       set_paths(!sse, sse, false);
       const Pixels a(8, c.a), b(8, c.b);
       Pixels dst(8, 0x33333333);
@@ -377,6 +380,7 @@ TEST_F(Buffers, BlendReach) {
   } cases[] = {{false, true, 6, 4}, {true, false, 6, 6},  {true, false, 7, 6},
                {true, true, 3, 0},  {false, false, 7, 0}, {true, false, 1, 0}};
   for (const auto& c : cases) {
+    if (c.sse && !host_has_sse()) continue;
     set_paths(c.mmx, c.sse, false);
     Pixels dst(7, 0x11111111);
     GFXBlendBMP(dst.data(), a.data(), b.data(), 0x80808080, 0x80808080, c.count);

@@ -153,6 +153,7 @@ class Concurrency : public Switches, public ::testing::WithParamInterface<Paths>
 
 TEST_P(Concurrency, EveryFamilyDrawsAsAloneWhileTheSwitchesAreSetAgain) {
   const Paths paths = GetParam();
+  GFXTEST_SKIP_UNLESS_SSE(paths.sse);
   set_paths(paths.mmx, paths.sse, false);
   constexpr int kRounds = 10;
   std::vector<Scene> alone;

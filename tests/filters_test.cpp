@@ -16,8 +16,7 @@ using model::Path;
 class Filters : public Switches {
  protected:
   static Path set_path(Rng& rng, bool lock) {
-    const bool mmx = rng.coin(), sse = rng.coin();
-    set_paths(mmx, sse, lock);
+    const bool mmx = rng.coin(), sse = set_paths(mmx, rng.coin(), lock);
     return sse ? Path::Sse : mmx ? Path::Mmx : Path::Plain;
   }
 };
@@ -53,6 +52,7 @@ TEST_F(Filters, MonotoneDocumentedCases) {
     const std::pair<Path, uint32_t> paths[] = {
         {Path::Plain, c.plain}, {Path::Sse, c.sse}, {Path::Mmx, c.mmx}};
     for (auto [path, want] : paths) {
+      if (path == Path::Sse && !host_has_sse()) continue;
       set_paths(path == Path::Mmx, path == Path::Sse, false);
       Pixels px(3, c.pixel);
       GFXMonotone(px.data(), c.level, 3);

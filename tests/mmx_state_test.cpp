@@ -244,6 +244,7 @@ class MmxState : public Switches, public ::testing::WithParamInterface<PolicyCas
 
 TEST_P(MmxState, ReleasedExactlyAsDocumented) {
   const PolicyCase& c = GetParam();
+  GFXTEST_SKIP_UNLESS_SSE(c.sw.sse);
   set_paths(c.sw.mmx, c.sw.sse, c.sw.lock);
   EXPECT_EQ(releases_mmx(c.call), c.released) << c.what;
 }

@@ -16,6 +16,10 @@
 #include "gfx/gfx.h"
 #include "mmx_probe.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define GFXTEST_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -35,6 +39,30 @@ inline std::string hex(uint32_t v) {
   return b;
 }
 
+// Whether this processor has the integer SSE instructions. The library
+// never asks; its host does, and sets sseEnabled only where they exist. The
+// tests keep that promise, so that they run on a processor with MMX alone
+// (QEMU's Pentium II model): there a case that needs the SSE path is skipped.
+inline bool host_has_sse() {
+#if defined(__x86_64__)
+  return true;
+#elif defined(__i386__)
+  static const bool has = [] {
+    unsigned a, b, c, d;
+    return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE) != 0;
+  }();
+  return has;
+#else
+  return true;  // no such switch state to keep from the processor
+#endif
+}
+// Skips the rest of the test (GTEST_SKIP) when it asks for the SSE path on
+// a processor without it.
+#define GFXTEST_SKIP_UNLESS_SSE(sse)                                            \
+  do {                                                                          \
+    if ((sse) && !::gfxtest::host_has_sse()) GTEST_SKIP() << "no SSE on this processor"; \
+  } while (0)
+
 // Every test starts and ends with all three switches clear.
 class Switches : public ::testing::Test {
  protected:
@@ -45,11 +73,16 @@ class Switches : public ::testing::Test {
     GFXEnableMMX(0);
     GFXEnableSSE(0);
   }
-  static void set_paths(bool mmx, bool sse, bool lock) {
+  // Sets the switches; sseEnabled only where the processor has SSE (a case
+  // whose result depends on that path skips first). Returns the SSE switch
+  // as set.
+  static bool set_paths(bool mmx, bool sse, bool lock) {
     reset();
+    sse = sse && host_has_sse();
     GFXEnableMMX(mmx);
     GFXEnableSSE(sse);
     if (lock) GFXLockEMMS(1);
+    return sse;
   }
 };
 
