@@ -34,4 +34,24 @@ bool releases_mmx(F&& call) {
 #endif
 }
 
+// Runs `call` with the MMX state released beforehand and tells whether it
+// came back in use: the call ran an MMX instruction and did not release.
+template <class F>
+bool leaves_mmx_in_use(F&& call) {
+#if defined(__i386__) || defined(__x86_64__)
+  __asm__ __volatile__("emms");
+  call();
+  struct {
+    uint32_t control, status, tag, rest[4];
+  } env;
+  __asm__ __volatile__("fnstenv %0" : "=m"(env));
+  __asm__ __volatile__("fldenv %0" ::"m"(env));
+  __asm__ __volatile__("emms");
+  return (env.tag & 0xFFFF) != 0xFFFF;
+#else
+  call();
+  return false;
+#endif
+}
+
 }  // namespace gfxtest

@@ -19,7 +19,17 @@ struct PolicyCase {
   Switch sw;
   void (*call)();
   bool released;
+  // Where the wide paths run in MMX registers: a call that starts with the
+  // state released comes back with it in use (an export that honours the
+  // lock, under the lock, with work to do).
+  bool inUse = false;
 };
+
+#if defined(GFX_TEST_MMX_RUNG)
+constexpr bool kMmxRegisters = true;
+#else
+constexpr bool kMmxRegisters = false;
+#endif
 
 uint32_t px[16];
 GFXSurface surf(int32_t mode) {
@@ -37,17 +47,17 @@ const GFXRect kNoRows{0, 2, 2, 1};
 const PolicyCase kCases[] = {
     // Row operations: always wide, released unless locked, untouched without rows.
     {"add value", {false, false}, [] { GFXAddValue(px, px, 1, 3, 0, 1); }, true},
-    {"add value, locked", {true, true}, [] { GFXAddValue(px, px, 1, 3, 0, 1); }, false},
+    {"add value, locked", {true, true}, [] { GFXAddValue(px, px, 1, 3, 0, 1); }, false, true},
     {"add value, count 0", {false, false}, [] { GFXAddValue(px, px, 1, 0, 0, 1); }, true},
     {"add value, no rows", {true, false}, [] { GFXAddValue(px, px, 1, 3, 0, 0); }, false},
     {"capped add", {false, false}, [] { GFXAddsValue(px, px, 1, 2, 3, 0, 2); }, true},
-    {"capped add, locked", {false, true}, [] { GFXAddsValue(px, px, 1, 2, 3, 0, 2); }, false},
+    {"capped add, locked", {false, true}, [] { GFXAddsValue(px, px, 1, 2, 3, 0, 2); }, false, true},
     {"capped add, negative rows",
      {false, false},
      [] { GFXAddsValue(px, px, 1, 2, 3, 0, -1); },
      false},
     {"sub value", {true, false}, [] { GFXSubValue(px, px, 1, 3, 4, 2); }, true},
-    {"sub value, locked", {false, true}, [] { GFXSubValue(px, px, 1, 3, 4, 2); }, false},
+    {"sub value, locked", {false, true}, [] { GFXSubValue(px, px, 1, 3, 4, 2); }, false, true},
     // Fill: the wide path releases always; the plain path and empty spans never.
     {"wide fill", {true, false}, [] { GFXFill(px, 1, 5); }, true},
     {"wide fill, locked", {true, true}, [] { GFXFill(px, 1, 5); }, true},
@@ -55,7 +65,7 @@ const PolicyCase kCases[] = {
     {"plain fill", {false, false}, [] { GFXFill(px, 1, 5); }, false},
     // Pset: only the wide add and subtract, unless locked.
     {"wide pset add", {true, false}, [] { GFXPset(px, 1, GFXMODE_ADD); }, true},
-    {"wide pset sub, locked", {true, true}, [] { GFXPset(px, 1, GFXMODE_SUB); }, false},
+    {"wide pset sub, locked", {true, true}, [] { GFXPset(px, 1, GFXMODE_SUB); }, false, true},
     {"plain pset add", {false, false}, [] { GFXPset(px, 1, GFXMODE_ADD); }, false},
     {"pset fill", {true, false}, [] { GFXPset(px, 1, GFXMODE_FILL); }, false},
     {"pset capped add", {true, false}, [] { GFXPset(px, 1, GFXMODE_ADDS); }, false},
@@ -95,7 +105,8 @@ const PolicyCase kCases[] = {
        auto s = surf(GFXMODE_ADD);
        GFXFillRect(&s, &kRect);
      },
-     false},
+     false,
+     true},
     {"capped rect",
      {false, false},
      [] {
@@ -130,7 +141,8 @@ const PolicyCase kCases[] = {
        auto s = surf(GFXMODE_SUB);
        GFXDrawHorizontalLine(&s, &kRect);
      },
-     false},
+     false,
+     true},
     {"horizontal sub",
      {false, false},
      [] {
@@ -172,7 +184,8 @@ const PolicyCase kCases[] = {
        auto s = surf(GFXMODE_ADD);
        GFXDrawVerticalLine(&s, &kRect);
      },
-     false},
+     false,
+     true},
     // Buffer arithmetic.
     {"wide add bmp", {true, true}, [] { GFXAddBMP(px, px + 8, 4); }, true},
     {"wide add bmp, no group", {true, false}, [] { GFXAddBMP(px, px + 8, 3); }, false},
@@ -185,7 +198,7 @@ const PolicyCase kCases[] = {
     {"scaled add, no pixels", {true, false}, [] { GFXAddBMPScaling(px, px + 8, ~0u, 0); }, true},
     {"scaled add, plain", {false, false}, [] { GFXAddBMPScaling(px, px + 8, ~0u, 4); }, false},
     {"blacken", {true, false}, [] { GFXBlacken(px, px + 8, ~0u, 4); }, true},
-    {"blacken, locked", {true, true}, [] { GFXBlacken(px, px + 8, ~0u, 4); }, false},
+    {"blacken, locked", {true, true}, [] { GFXBlacken(px, px + 8, ~0u, 4); }, false, true},
     {"whiten, one pixel", {true, false}, [] { GFXWhiten(px, px + 8, ~0u, 1); }, true},
     {"whiten, plain", {false, false}, [] { GFXWhiten(px, px + 8, ~0u, 4); }, false},
     {"overlay", {true, false, true}, [] { GFXOverlay(px, px + 8, 8); }, false},
@@ -230,7 +243,7 @@ const PolicyCase kCases[] = {
     {"mmx monotone, one pixel", {true, true}, [] { GFXMonotone(px, 9, 1); }, true},
     {"plain monotone", {false, false}, [] { GFXMonotone(px, 9, 4); }, false},
     {"blur", {true, false}, [] { GFXBlur(px + 8, px, 2, 3); }, true},
-    {"blur, locked", {true, true}, [] { GFXBlur(px + 8, px, 2, 3); }, false},
+    {"blur, locked", {true, true}, [] { GFXBlur(px + 8, px, 2, 3); }, false, true},
     {"plain blur", {false, false}, [] { GFXBlur(px + 8, px, 2, 3); }, false},
     {"add noise", {true, true}, [] { GFXAddNoise(px + 8, px, 255, 2, 2); }, true},
     {"sub noise, no rows", {true, false}, [] { GFXSubNoise(px + 8, px, 255, 2, 0); }, true},
@@ -247,6 +260,13 @@ TEST_P(MmxState, ReleasedExactlyAsDocumented) {
   GFXTEST_SKIP_UNLESS_SSE(c.sw.sse);
   set_paths(c.sw.mmx, c.sw.sse, c.sw.lock);
   EXPECT_EQ(releases_mmx(c.call), c.released) << c.what;
+}
+
+TEST_P(MmxState, InUseOnlyWhereTheLockKeepsIt) {
+  const PolicyCase& c = GetParam();
+  GFXTEST_SKIP_UNLESS_SSE(c.sw.sse);
+  set_paths(c.sw.mmx, c.sw.sse, c.sw.lock);
+  EXPECT_EQ(leaves_mmx_in_use(c.call), kMmxRegisters && c.inUse) << c.what;
 }
 
 std::string case_name(const ::testing::TestParamInfo<PolicyCase>& param) {

@@ -358,7 +358,8 @@ TEST_F(Rects, VerticalLineKeepsItsPathWhenTheSwitchChangesDuringTheCall) {
 TEST_F(Rects, FillKeepsItsPathWhenTheSwitchChangesDuringTheCall) {
   // The switch changes in a signal handler, and QEMU's user mode returns
   // from one with the MMX state released.
-  if (std::getenv("GFX_TEST_UNDER_QEMU")) GTEST_SKIP() << "QEMU does not keep the MMX state over a signal";
+  if (std::getenv("GFX_TEST_UNDER_QEMU"))
+    GTEST_SKIP() << "QEMU does not keep the MMX state over a signal";
   PageTrap trap([] { GFXEnableMMX(1); });
   const int32_t width = 16, height = int32_t(2 * trap.page() / (4 * width));
   GFXSurface s{};

@@ -58,8 +58,8 @@ inline bool host_has_sse() {
 }
 // Skips the rest of the test (GTEST_SKIP) when it asks for the SSE path on
 // a processor without it.
-#define GFXTEST_SKIP_UNLESS_SSE(sse)                                            \
-  do {                                                                          \
+#define GFXTEST_SKIP_UNLESS_SSE(sse)                                                     \
+  do {                                                                                   \
     if ((sse) && !::gfxtest::host_has_sse()) GTEST_SKIP() << "no SSE on this processor"; \
   } while (0)
 

@@ -85,7 +85,8 @@ inline M64<false, N> monotone(M64<false, N> p, unsigned level, Byte3 mode) {
   };
   const auto toward = [&](W h, W g) { return sar<8>((h - g) * L); };
   const W lo = widen_lo(p), hi = widen_hi(p), glo = grey(lo), ghi = grey(hi);
-  const M64<false, 2> r = add_wrap_u8(narrow_us(glo, ghi), narrow_s(toward(lo, glo), toward(hi, ghi)));
+  const M64<false, 2> r =
+      add_wrap_u8(narrow_us(glo, ghi), narrow_s(toward(lo, glo), toward(hi, ghi)));
   return {r.v};
 }
 #endif

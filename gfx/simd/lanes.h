@@ -131,9 +131,7 @@ struct M64 {
     }
   }
   // Non-temporal (MOVNTQ) for a pair, which must be 8-byte aligned.
-  void stream(void* p) const
-    requires Sse
-  {
+  void stream(void* p) const requires Sse {
     if constexpr (N == 2)
       __asm__("movntq %1, %0" : "=m"(*static_cast<__m64*>(p)) : "y"(v));
     else
