@@ -5,21 +5,28 @@
 # starting from the seed corpus in tests/fuzz/corpus. Any crash, sanitizer
 # report or mismatch with the model fails the run; the input that caused it
 # is printed as a hex dump and as base64, and kept under build/fuzz/artifacts.
-# Usage: scripts/fuzz.sh [seconds per target] [target...]
+# Usage: scripts/fuzz.sh [--m32] [seconds per target] [target...]
+# --m32 fuzzes the 32-bit floor build (the MMX rung) instead of the default.
 # FUZZ_JOBS sets how many targets run at once (2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+dir=build/fuzz
+toolchain=()
+if [ "${1:-}" = --m32 ]; then
+  dir=build/fuzz-m32
+  toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake)
+  shift
+fi
 seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(constant buffers filters transfer mono rects lines registry)
 jobs=${FUZZ_JOBS:-2}
 
-dir=build/fuzz
 mkdir -p build
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DGFX_FUZZ=ON -DGFX_BUILD_TESTS=OFF \
+CC=clang CXX=clang++ cmake -S . -B "$dir" "${toolchain[@]}" -DGFX_FUZZ=ON -DGFX_BUILD_TESTS=OFF \
   -DGFX_BUILD_EXAMPLES=OFF -DGFX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
 cmake --build "$dir" -j "$(nproc)" --target fuzz >"$dir.build.log" 2>&1 \

@@ -16,7 +16,7 @@
 
 #include "gfx/gfx.h"
 
-enum { N = 1 << 19, W = 64, H = 64 };  /* N pixels: 2 MiB, past every streaming threshold */
+enum { N = 1 << 19, W = 64, H = 64 }; /* N pixels: 2 MiB, past every streaming threshold */
 
 static uint32_t *a, *b, *c;
 static uint32_t table[256];

@@ -142,7 +142,7 @@ void slice_noise(Input& in) {
   const bool runs = amp >= 1 && amp <= width;
   model::slice_noise(want, at, amp, width, height, values);
   expect_same(mem.snapshot(), want, "pixels");
-  expect_mmx(got, Mmx::Kept);  // no path of it is wide
+  expect_mmx_through_allocator(got, Mmx::Kept);  // no path of it is wide
   expect_after(p, runs ? std::max(height, 0) : 0);
 }
 

@@ -285,6 +285,17 @@ inline void expect_mmx(Mmx got, Mmx want) {
   }
 }
 
+// The same for a call that goes through the sanitizer runtime's allocator:
+// GFXAlloc and GFXFree, and the noise that draws from the scripted rand. On
+// 32-bit x86 that allocator moves values through the x87 registers and so
+// releases the MMX state itself; there the state after such a call is the
+// runtime's, not the library's, and is not checked.
+inline void expect_mmx_through_allocator([[maybe_unused]] Mmx got, [[maybe_unused]] Mmx want) {
+#if !defined(__i386__)
+  expect_mmx(got, want);
+#endif
+}
+
 // The switches as the exports see them, told apart by results: the wide
 // pixel add reaches byte 3, the monotone's byte 3 differs on each path, and
 // a locked row add leaves the MMX state in use. A call that changed a switch

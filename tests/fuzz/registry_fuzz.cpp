@@ -74,7 +74,7 @@ void alloc(Input& in, std::vector<Block>& live) {
   const Mmx got = probe([&] { block = GFXAlloc(size); });
   const long calls = Counting::calls;
   Counting::grant = -1;
-  expect_mmx(got, Mmx::Kept);
+  expect_mmx_through_allocator(got, Mmx::Kept);
   if (size < 0) {
     expect(block == nullptr, "a block for a negative size");
     expect(calls == 0, "a negative size asked the system for memory");
@@ -124,7 +124,7 @@ void free_one(Input& in, std::vector<Block>& live, std::vector<void*>& freed) {
   ctx.add("live", isLive);
   int32_t result = -1;
   const Mmx got = probe([&] { result = GFXFree(address); });
-  expect_mmx(got, Mmx::Kept);
+  expect_mmx_through_allocator(got, Mmx::Kept);
   expect(result == (isLive ? 1 : 0), isLive ? "a live block not freed" : "freed what was not live");
   if (isLive) {
     live.erase(std::find_if(live.begin(), live.end(),
