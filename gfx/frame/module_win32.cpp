@@ -20,7 +20,9 @@ void* system_allocate(size_t count, size_t size) {
 }
 
 void system_release(void* block) { GlobalFree(block); }
-void system_yield() { SwitchToThread(); }
+// Sleep(0) rather than SwitchToThread, which Windows 95, 98 and ME lack:
+// the DLL's imports are all there from Windows 95 (with msvcrt.dll) on.
+void system_yield() { Sleep(0); }
 
 }  // namespace gfx::frame
 

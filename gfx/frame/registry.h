@@ -16,7 +16,7 @@ struct BlockAllocator {
 // GlobalFree on Windows, calloc and free elsewhere.
 void* system_allocate(size_t count, size_t size);
 void system_release(void* block);
-// Lets another thread run: SwitchToThread on Windows, sched_yield elsewhere.
+// Lets another thread run: Sleep(0) on Windows, sched_yield elsewhere.
 void system_yield();
 
 // Frees every block still registered; the platform's unload hook calls it.

@@ -65,12 +65,12 @@ inline size_t pixels_to_wide_alignment(const uint32_t* dst, size_t n, size_t byt
 inline constexpr size_t kLongSpanBytes = size_t{16} << 20;
 
 // dst[i] = op(src[i]...) with stores that bypass the caches, in the lanes L
-// of a path that may stream, no destination just ahead of a source: single
+// of the path (ordinary stores where they may not stream), no destination
+// just ahead of a source: single
 // pixels up to a destination aligned for the widest lane, then aligned wide
 // stores, fenced before returning.
 template <class L, class Op, class... Src>
 inline void stream_wide(uint32_t* dst, size_t n, Op op, const Src*... src) {
-  static_assert(streams(L{}));
   auto body = [&](auto lane, size_t i) {
     using V = decltype(lane);
     op(V::load(src + i)...).stream(dst + i);
@@ -78,7 +78,7 @@ inline void stream_wide(uint32_t* dst, size_t n, Op op, const Src*... src) {
   const size_t head = pixels_to_wide_alignment(dst, n, widest_bytes(L{}));
   walk_span(Lanes<decltype(narrowest(L{}))>{}, head, body);
   walk_span(L{}, n, body, head);
-  store_fence();
+  if constexpr (streams(L{})) store_fence();
 }
 
 // dst[i] = op(src[i]...) for n pixels in the lanes L of the path (Wide
