@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds and tests every configuration: the default (SSE2), 32-bit x86,
+# Builds and tests every configuration: the default (SSE2), 32-bit x86 (the
+# floor, MMX, also under QEMU's Pentium II and III models; and its SSE2 rung),
 # AVX2 (when this processor has it), the portable fallback, the default
 # under AddressSanitizer with UndefinedBehaviorSanitizer, the default under
 # ThreadSanitizer, the checked build (GFX_CHECKED, Linux only: its death
@@ -23,7 +24,7 @@ mkdir -p "$root"
 jobs=$(nproc)
 configs=("$@")
 if [ ${#configs[@]} -eq 0 ]; then
-  configs=(default m32 portable sanitize tsan checked static win32 win64)
+  configs=(default m32 m32sse2 portable sanitize tsan checked static win32 win64)
   grep -qw avx2 /proc/cpuinfo && configs+=(avx2)
 fi
 
@@ -31,6 +32,7 @@ flags_for() {
   case "$1" in
     default)  echo "-DGFX_PYTHON_TESTS=ON" ;;
     m32)      echo "-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake" ;;
+    m32sse2)  echo "-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DGFX_ISA=SSE2 -DGFX_BUILD_EXAMPLES=OFF" ;;
     avx2)     echo "-DGFX_ISA=AVX2 -DGFX_BUILD_EXAMPLES=OFF" ;;
     portable) echo "-DGFX_ISA=PORTABLE -DGFX_BUILD_EXAMPLES=OFF" ;;
     sanitize) echo "-DGFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
