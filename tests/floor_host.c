@@ -80,22 +80,17 @@ static void add_chr(void) { GFXAddMonoFontChr(c, &target, &font, 0, &at, 0x00010
 static void sub_chr(void) { GFXSubMonoFontChr(c, &target, &font, 1, &at, 0x00010101u); }
 static void string(void) { GFXDrawString(c, &target, &font, "ABBA", &at, 0x00FF00FFu, 1); }
 
-static void rects(void) {
+/* Each draw mode in turn. */
+static void each_mode(void (*draw)(const GFXSurface*, const GFXRect*)) {
   static const GFXRect r = {2, 40, 50, 3};
   int32_t mode;
   for (mode = GFXMODE_FILL; mode <= GFXMODE_ADDS; ++mode) {
     GFXSurface s = surface(mode);
-    GFXFillRect(&s, &r);
+    draw(&s, &r);
   }
 }
-static void hline(void) {
-  static const GFXRect r = {2, 40, 50, 3};
-  int32_t mode;
-  for (mode = GFXMODE_FILL; mode <= GFXMODE_ADDS; ++mode) {
-    GFXSurface s = surface(mode);
-    GFXDrawHorizontalLine(&s, &r);
-  }
-}
+static void rects(void) { each_mode(GFXFillRect); }
+static void hline(void) { each_mode(GFXDrawHorizontalLine); }
 static void vline(void) {
   static const GFXRect r = {7, 60, 50, 3};
   GFXSurface s = surface(GFXMODE_ADD);
