@@ -14,6 +14,12 @@
 
 namespace gfx::simd {
 
+// The string store is the general registers' own, so every x86 rung but the
+// portable one uses it, on every path.
+#if defined(GFX_LANES_128) || defined(GFX_LANES_64)
+#define GFX_STRING_STORES 1
+#endif
+
 // Runs of at least this many bytes take the string instructions, which on
 // long runs write whole cache lines without reading them first.
 inline constexpr size_t kStringBytes = size_t{512} << 10;
@@ -27,10 +33,14 @@ inline size_t bytes_to_line(const void* p, size_t n) {
 }
 
 #if defined(GFX_LANES_128)
-// rep movsb: `bytes` bytes from s to d, front to back.
+// rep movsb: `bytes` bytes from s to d, front to back. Only where the
+// processor has SSE2, and so a fast byte string copy; below it the C
+// library's copy, which picks the best for the processor, serves.
 inline void string_copy(void* d, const void* s, size_t bytes) {
   __asm__ __volatile__("rep movsb" : "+D"(d), "+S"(s), "+c"(bytes) : : "memory");
 }
+#endif
+#if defined(GFX_STRING_STORES)
 // rep stosl: `count` copies of the 32-bit value v from d on, front to back.
 inline void string_fill(void* d, uint32_t v, size_t count) {
   __asm__ __volatile__("rep stosl" : "+D"(d), "+c"(count) : "a"(v) : "memory");
@@ -75,7 +85,7 @@ inline void copy_bytes(void* dst, const void* src, size_t bytes) {
 inline void fill_pixels(uint32_t* dst, uint32_t c, size_t n) {
   auto body = [&](auto lane, size_t i) { decltype(lane)::splat(c).store(dst + i); };
   size_t head = pixels_to_wide_alignment(dst, n);
-#if defined(GFX_LANES_128)
+#if defined(GFX_STRING_STORES)
   if (n * 4 >= kStringBytes && reinterpret_cast<uintptr_t>(dst) % 4 == 0) {
     head = bytes_to_line(dst, n * 4) / 4;
     walk_span(Wide{}, head, body);
