@@ -30,7 +30,11 @@ esac
 
 scripts/setup.sh
 need=()
-packages=(libbenchmark-dev libpixman-1-dev libyuv-dev libsdl2-gfx-dev python3 valgrind)
+# The peers' libraries of the machine's own architecture: a bare name would
+# also count their i386 builds, which scripts/bench_floor.sh installs.
+arch=$(dpkg --print-architecture)
+packages=("libbenchmark-dev:$arch" "libpixman-1-dev:$arch" "libyuv-dev:$arch"
+  "libsdl2-gfx-dev:$arch" python3 valgrind)
 case "$mode" in sweep | report) packages+=(python3-matplotlib) ;; esac
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
