@@ -23,13 +23,13 @@ GFX_API void GFXBlur(uint32_t* dst, const uint32_t* src, int32_t width, int32_t 
     GFX_CHECK(image("GFXBlur", dst, width, height));
     GFX_CHECK(image("GFXBlur", src, width, height));
     const size_t w = size_t(width), first = w, end = w * size_t(height - 1);
-    auto mean = [&](auto lane, size_t i) {
+    auto mean = [=](auto lane, size_t i) {
       using V = decltype(lane);
       return mean4_u8(V::load(src + i - 1), V::load(src + i + 1), V::load(src + i - w),
                       V::load(src + i + w));
     };
-    auto wide_body = [&](auto lane, size_t i) { mean(lane, i).store(dst + i); };
-    auto plain_body = [&](auto lane, size_t i) {
+    auto wide_body = [=](auto lane, size_t i) { mean(lane, i).store(dst + i); };
+    auto plain_body = [=](auto lane, size_t i) {
       merge_byte3(mean(lane, i), decltype(lane)::load(dst + i)).store(dst + i);
     };
     // Any overlap of source and destination takes the order pixel by pixel.

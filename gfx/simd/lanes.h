@@ -106,9 +106,7 @@ struct M64 {
   static constexpr size_t kPixels = N;
   static M64 load(const void* p) {
     if constexpr (N == 2) {
-      __m64 r;
-      std::memcpy(&r, p, sizeof r);
-      return {r};
+      return {*static_cast<const __m64_u*>(p)};
     } else {
       uint32_t x;
       std::memcpy(&x, p, sizeof x);
@@ -124,7 +122,9 @@ struct M64 {
   }
   void store(void* p) const {
     if constexpr (N == 2) {
-      std::memcpy(p, &v, sizeof v);
+      // A typed store, so that a splat is stored from its MMX register (a
+      // copy of bytes lets the compiler split it into general registers).
+      *static_cast<__m64_u*>(p) = v;
     } else {
       const auto x = static_cast<uint32_t>(_mm_cvtsi64_si32(v));
       std::memcpy(p, &x, sizeof x);

@@ -83,7 +83,7 @@ inline void copy_bytes(void* dst, const void* src, size_t bytes) {
 // aligned for the widest lane, then wide stores that never cross it; long
 // runs: the string store from a line boundary.
 inline void fill_pixels(uint32_t* dst, uint32_t c, size_t n) {
-  auto body = [&](auto lane, size_t i) { decltype(lane)::splat(c).store(dst + i); };
+  auto body = [=](auto lane, size_t i) { decltype(lane)::splat(c).store(dst + i); };
   size_t head = pixels_to_wide_alignment(dst, n);
 #if defined(GFX_STRING_STORES)
   if (n * 4 >= kStringBytes && reinterpret_cast<uintptr_t>(dst) % 4 == 0) {

@@ -15,8 +15,11 @@ namespace gfx::simd {
 
 // Visits pixels [i, n): body(V{}, i) handles pixels i to i + V::kPixels - 1,
 // with the widest lane type of the list that still fits, in increasing order.
+// The body comes by value: where the walk is not inlined, what a body holds
+// by value lives in the walk's own frame, which no pixel store can reach, so
+// it stays in registers across the stores.
 template <class V, class... Vs, class Body>
-inline void walk_span(Lanes<V, Vs...>, size_t n, Body&& body, size_t i = 0) {
+inline void walk_span(Lanes<V, Vs...>, size_t n, Body body, size_t i = 0) {
   if constexpr (sizeof...(Vs) > 0) {
     // Four lanes a step on long runs, so the loop overhead stays small.
     for (; n - i >= 4 * V::kPixels; i += 4 * V::kPixels) {
@@ -71,7 +74,7 @@ inline constexpr size_t kLongSpanBytes = size_t{16} << 20;
 // stores, fenced before returning.
 template <class L, class Op, class... Src>
 inline void stream_wide(uint32_t* dst, size_t n, Op op, const Src*... src) {
-  auto body = [&](auto lane, size_t i) {
+  auto body = [=](auto lane, size_t i) {
     using V = decltype(lane);
     op(V::load(src + i)...).stream(dst + i);
   };
@@ -87,7 +90,7 @@ inline void stream_wide(uint32_t* dst, size_t n, Op op, const Src*... src) {
 // past kLongSpanBytes where the lanes may.
 template <class L = Wide, class Op, class... Src>
 inline void map_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
-  auto body = [&](auto lane, size_t i) {
+  auto body = [=](auto lane, size_t i) {
     using V = decltype(lane);
     op(V::load(src + i)...).store(dst + i);
   };
