@@ -23,6 +23,14 @@ namespace gfx::simd {
 // Runs of at least this many bytes take the string instructions, which on
 // long runs write whole cache lines without reading them first.
 inline constexpr size_t kStringBytes = size_t{512} << 10;
+// Fills of at least this many bytes take the string store. The MMX rung's
+// stores are half as wide as the 128-bit rung's, and the string store passes
+// them on runs far shorter.
+#if defined(GFX_LANES_64)
+inline constexpr size_t kStringFillBytes = size_t{1} << 10;
+#else
+inline constexpr size_t kStringFillBytes = kStringBytes;
+#endif
 // The cache line: a string store that starts on one keeps to whole lines.
 inline constexpr size_t kLineBytes = 64;
 
@@ -32,10 +40,8 @@ inline size_t bytes_to_line(const void* p, size_t n) {
   return head < n ? head : n;
 }
 
-#if defined(GFX_LANES_128)
-// rep movsb: `bytes` bytes from s to d, front to back. Only where the
-// processor has SSE2, and so a fast byte string copy; below it the C
-// library's copy, which picks the best for the processor, serves.
+#if defined(GFX_STRING_STORES)
+// rep movsb: `bytes` bytes from s to d, front to back.
 inline void string_copy(void* d, const void* s, size_t bytes) {
   __asm__ __volatile__("rep movsb" : "+D"(d), "+S"(s), "+c"(bytes) : : "memory");
 }
@@ -50,7 +56,9 @@ inline void string_fill(void* d, uint32_t v, size_t count) {
 // Copies `bytes` bytes from s to d, which do not overlap: ordinary stores up
 // to a line boundary of the destination, non-temporal stores of whole lines,
 // ordinary stores for the rest. The caller fences (store_fence) before it
-// returns to the host.
+// returns to the host. Where the wide lanes may not stream (the MMX rung,
+// whose only streaming store belongs to the integer-SSE paths), the whole
+// lines take the string copy, which also writes lines without reading them.
 inline void stream_lines(void* dst, const void* src, size_t bytes) {
   auto* d = static_cast<unsigned char*>(dst);
   const auto* s = static_cast<const unsigned char*>(src);
@@ -59,13 +67,17 @@ inline void stream_lines(void* dst, const void* src, size_t bytes) {
 #if defined(GFX_LANES_128)
   for (; bytes - i >= kLineBytes; i += kLineBytes)
     for (size_t k = 0; k < kLineBytes; k += kWideBytes) WideLane::load(s + i + k).stream(d + i + k);
+#elif defined(GFX_STRING_STORES)
+  const size_t lines = (bytes - i) / kLineBytes * kLineBytes;
+  string_copy(d + i, s + i, lines);
+  i += lines;
 #endif
   std::memcpy(d + i, s + i, bytes - i);
 }
 
 // Copies `bytes` bytes from s to d, which do not overlap.
 inline void copy_bytes(void* dst, const void* src, size_t bytes) {
-#if defined(GFX_LANES_128)
+#if defined(GFX_STRING_STORES)
   if (bytes >= kStringBytes) {
     // Up to a line boundary of the destination, then whole lines.
     auto* d = static_cast<unsigned char*>(dst);
@@ -86,7 +98,7 @@ inline void fill_pixels(uint32_t* dst, uint32_t c, size_t n) {
   auto body = [=](auto lane, size_t i) { decltype(lane)::splat(c).store(dst + i); };
   size_t head = pixels_to_wide_alignment(dst, n);
 #if defined(GFX_STRING_STORES)
-  if (n * 4 >= kStringBytes && reinterpret_cast<uintptr_t>(dst) % 4 == 0) {
+  if (n * 4 >= kStringFillBytes && reinterpret_cast<uintptr_t>(dst) % 4 == 0) {
     head = bytes_to_line(dst, n * 4) / 4;
     walk_span(Wide{}, head, body);
     string_fill(dst + head, c, n - head);

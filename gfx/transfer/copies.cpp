@@ -38,9 +38,10 @@ void copy_rows(void* dst, const void* src, int32_t width, int32_t height, int32_
   auto* d = static_cast<unsigned char*>(dst);
   const auto* s = static_cast<const unsigned char*>(src);
   const size_t bytes = size_t(width) * 4;
-  // Rows that together outgrow the caches stream, unless a row overlaps its
-  // source, where every path may stream; fenced once at the end.
-  const bool stream = streams(Wide{}) && bytes * size_t(height) >= kLongSpanBytes;
+  // Rows that together outgrow the caches stream (or take the string copy,
+  // where the wide lanes may not stream), unless a row overlaps its source;
+  // fenced once at the end.
+  const bool stream = bytes * size_t(height) >= kLongSpanBytes;
   for (int32_t r = 0;;) {
     if (stream && !overlap(d, s, bytes))
       stream_lines(d, s, bytes);
@@ -50,7 +51,7 @@ void copy_rows(void* dst, const void* src, int32_t width, int32_t height, int32_
     d += dstStride;
     s += srcStride;
   }
-  if (stream) store_fence();
+  if (stream && streams(Wide{})) store_fence();
 }
 
 }  // namespace
