@@ -124,6 +124,30 @@ inline void pack24_four_groups(const uint32_t* src, uint8_t* out) {
 }
 #endif
 
+#if defined(GFX_LANES_64)
+// The same in MMX registers for two groups, 32 bytes read first, into three
+// 8-byte stores. Each group's pairs p01, p23 become P0 | P1 << 24 | P2 << 48
+// (eight bytes) and P2 >> 16 | P3 << 8 (the low four bytes of a register).
+inline void pack24_two_groups(const uint32_t* src, uint8_t* out) {
+  const __m64 low32 = _mm_set_pi32(0, -1);
+  const auto pack = [&](__m64 p01, __m64 p23, __m64& head, __m64& tail) {
+    const __m64 lo =
+        _mm_or_si64(_mm_and_si64(p01, low32), _mm_slli_si64(_mm_srli_si64(p01, 32), 24));
+    head = _mm_or_si64(lo, _mm_slli_si64(p23, 48));
+    tail = _mm_or_si64(_mm_srli_si64(_mm_and_si64(p23, low32), 16),
+                       _mm_slli_si64(_mm_srli_si64(p23, 32), 8));
+  };
+  const __m64 a01 = V64::load(src).v, a23 = V64::load(src + 2).v;
+  const __m64 b01 = V64::load(src + 4).v, b23 = V64::load(src + 6).v;
+  __m64 h0, t0, h1, t1;
+  pack(a01, a23, h0, t0);
+  pack(b01, b23, h1, t1);
+  V64{h0}.store(out);
+  V64{_mm_unpacklo_pi32(t0, h1)}.store(out + 8);
+  V64{_mm_unpackhi_pi32(h1, _mm_slli_si64(t1, 32))}.store(out + 16);
+}
+#endif
+
 #if defined(GFX_LANES_256)
 // Eight groups, 128 bytes read first, into three whole 32-byte stores. Each
 // register of two groups is packed in its halves as pack24 does, then its six
@@ -172,6 +196,16 @@ inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
       groups -= 4;
       src += 16;
       out += 48;
+      continue;
+    }
+#endif
+#if defined(GFX_LANES_64)
+    // Not where the output lies less than 32 bytes ahead of the source.
+    if (groups >= 2 && !just_ahead(out, src, 32)) {
+      pack24_two_groups(src, out);
+      groups -= 2;
+      src += 8;
+      out += 24;
       continue;
     }
 #endif
