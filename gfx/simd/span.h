@@ -69,9 +69,8 @@ inline constexpr size_t kLongSpanBytes = size_t{16} << 20;
 
 // dst[i] = op(src[i]...) with stores that bypass the caches, in the lanes L
 // of the path (ordinary stores where they may not stream), no destination
-// just ahead of a source: single
-// pixels up to a destination aligned for the widest lane, then aligned wide
-// stores, fenced before returning.
+// just ahead of a source: single pixels up to a destination aligned for the
+// widest lane, then aligned wide stores, fenced before returning.
 template <class L, class Op, class... Src>
 inline void stream_wide(uint32_t* dst, size_t n, Op op, const Src*... src) {
   auto body = [=](auto lane, size_t i) {
