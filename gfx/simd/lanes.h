@@ -99,6 +99,9 @@ inline V128 nonzero_else(V128 s, V128 d) {
 // to the MMX registers: the non-temporal store here, the high unsigned
 // multiply and the word shuffle in words.h. Loads and stores take any
 // alignment, except stream's.
+// An MMX register's bytes at any address, for loads and stores.
+typedef __m64 m64_any __attribute__((__aligned__(1), __may_alias__));
+
 template <bool Sse, size_t N>
 struct M64 {
   static_assert(N == 1 || N == 2);
@@ -106,7 +109,7 @@ struct M64 {
   static constexpr size_t kPixels = N;
   static M64 load(const void* p) {
     if constexpr (N == 2) {
-      return {*static_cast<const __m64_u*>(p)};
+      return {*static_cast<const m64_any*>(p)};
     } else {
       uint32_t x;
       std::memcpy(&x, p, sizeof x);
@@ -124,7 +127,7 @@ struct M64 {
     if constexpr (N == 2) {
       // A typed store, so that a splat is stored from its MMX register (a
       // copy of bytes lets the compiler split it into general registers).
-      *static_cast<__m64_u*>(p) = v;
+      *static_cast<m64_any*>(p) = v;
     } else {
       const auto x = static_cast<uint32_t>(_mm_cvtsi64_si32(v));
       std::memcpy(p, &x, sizeof x);
