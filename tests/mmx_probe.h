@@ -7,10 +7,23 @@
 
 namespace gfxtest {
 
+#if defined(__i386__) || defined(__x86_64__)
+// Whether the MMX state is released now, read from the x87 tag word (all
+// registers empty, 0xFFFF, after EMMS); then releases it, before any other
+// code runs.
+inline bool released_now() {
+  struct {
+    uint32_t control, status, tag, rest[4];
+  } env;
+  __asm__ __volatile__("fnstenv %0" : "=m"(env));
+  __asm__ __volatile__("fldenv %0" ::"m"(env));  // fnstenv masked the exceptions
+  __asm__ __volatile__("emms");
+  return (env.tag & 0xFFFF) == 0xFFFF;
+}
+#endif
+
 // Runs `call` with the MMX state in use (one MMX instruction beforehand) and
-// tells whether it came back released, read from the x87 tag word (all
-// registers empty, 0xFFFF, after EMMS). The state is released again before
-// any other code runs.
+// tells whether it came back released.
 template <class F>
 bool releases_mmx(F&& call) {
 #if defined(__i386__) || defined(__x86_64__)
@@ -21,13 +34,7 @@ bool releases_mmx(F&& call) {
   __asm__ __volatile__("pxor %mm0, %mm0");
 #endif
   call();
-  struct {
-    uint32_t control, status, tag, rest[4];
-  } env;
-  __asm__ __volatile__("fnstenv %0" : "=m"(env));
-  __asm__ __volatile__("fldenv %0" ::"m"(env));  // fnstenv masked the exceptions
-  __asm__ __volatile__("emms");
-  return (env.tag & 0xFFFF) == 0xFFFF;
+  return released_now();
 #else
   call();
   return false;
@@ -41,13 +48,7 @@ bool leaves_mmx_in_use(F&& call) {
 #if defined(__i386__) || defined(__x86_64__)
   __asm__ __volatile__("emms");
   call();
-  struct {
-    uint32_t control, status, tag, rest[4];
-  } env;
-  __asm__ __volatile__("fnstenv %0" : "=m"(env));
-  __asm__ __volatile__("fldenv %0" ::"m"(env));
-  __asm__ __volatile__("emms");
-  return (env.tag & 0xFFFF) != 0xFFFF;
+  return !released_now();
 #else
   call();
   return false;

@@ -84,7 +84,7 @@ void pset_on(uint32_t* pixel, uint32_t color, int32_t mode, bool wide) {
   if (mode != GFXMODE_ADD && mode != GFXMODE_SUB) return;
   if (wide) {
     // All four bytes, in the wide paths' single-pixel lane.
-    using One = decltype(narrowest(Wide{}));
+    using One = Narrowest<Wide>;
     const One p = One::load(pixel), c = One::splat(color);
     (mode == GFXMODE_ADD ? adds_u8(p, c) : subs_u8(p, c)).store(pixel);
   } else {

@@ -35,7 +35,7 @@ GFX_API void GFXBlur(uint32_t* dst, const uint32_t* src, int32_t width, int32_t 
     // Any overlap of source and destination takes the order pixel by pixel.
     const bool inPlace = overlap(dst, src, 4 * w * size_t(height));
     if (wide && inPlace)
-      walk_span(Lanes<decltype(narrowest(Wide{}))>{}, end, wide_body, first);
+      walk_span(Lanes<Narrowest<Wide>>{}, end, wide_body, first);
     else if (wide)
       walk_span(Wide{}, end, wide_body, first);
     else if (inPlace)

@@ -93,15 +93,15 @@ inline V128 nonzero_else(V128 s, V128 d) {
 #endif
 
 #if defined(GFX_LANES_64)
+// An MMX register's bytes at any address, for loads and stores.
+typedef __m64 m64_any __attribute__((__aligned__(1), __may_alias__));
+
 // Pixels in an MMX register: a pair (N = 2), or one in the low half (N = 1),
 // which is how the MMX paths reach a last odd pixel. Sse marks the lanes of
 // the integer-SSE paths, the only ones that may use the instructions SSE adds
 // to the MMX registers: the non-temporal store here, the high unsigned
 // multiply and the word shuffle in words.h. Loads and stores take any
 // alignment, except stream's.
-// An MMX register's bytes at any address, for loads and stores.
-typedef __m64 m64_any __attribute__((__aligned__(1), __may_alias__));
-
 template <bool Sse, size_t N>
 struct M64 {
   static_assert(N == 1 || N == 2);
@@ -258,6 +258,8 @@ constexpr auto narrowest(Lanes<V, Vs...>) {
   else
     return narrowest(Lanes<Vs...>{});
 }
+template <class L>
+using Narrowest = decltype(narrowest(L{}));
 
 template <class V, class... Vs>
 V widest(Lanes<V, Vs...>);

@@ -45,8 +45,6 @@ inline size_t bytes_to_line(const void* p, size_t n) {
 inline void string_copy(void* d, const void* s, size_t bytes) {
   __asm__ __volatile__("rep movsb" : "+D"(d), "+S"(s), "+c"(bytes) : : "memory");
 }
-#endif
-#if defined(GFX_STRING_STORES)
 // rep stosl: `count` copies of the 32-bit value v from d on, front to back.
 inline void string_fill(void* d, uint32_t v, size_t count) {
   __asm__ __volatile__("rep stosl" : "+D"(d), "+c"(count) : "a"(v) : "memory");

@@ -78,7 +78,7 @@ inline void stream_wide(uint32_t* dst, size_t n, Op op, const Src*... src) {
     op(V::load(src + i)...).stream(dst + i);
   };
   const size_t head = pixels_to_wide_alignment(dst, n, widest_bytes(L{}));
-  walk_span(Lanes<decltype(narrowest(L{}))>{}, head, body);
+  walk_span(Lanes<Narrowest<L>>{}, head, body);
   walk_span(L{}, n, body, head);
   if constexpr (streams(L{})) store_fence();
 }

@@ -177,37 +177,26 @@ inline void pack24_eight_groups(const uint32_t* src, uint8_t* out) {
 // `groups` groups of four pixels from src, packed one after the other to
 // out, in order: a group that reads what an earlier one wrote sees it.
 inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
+  // k groups through pack, which reads all 16k bytes before it writes: not
+  // where the output lies less than that ahead of the source. It falls back
+  // 4k bytes a step, so this is asked every step.
+  [[maybe_unused]] const auto take = [&](size_t k, auto pack) {
+    if (groups < k || just_ahead(out, src, 16 * k)) return false;
+    pack(src, out);
+    groups -= k;
+    src += 4 * k;
+    out += 12 * k;
+    return true;
+  };
   while (groups > 0) {
 #if defined(GFX_LANES_256)
-    // The same for eight groups and 128 bytes.
-    if (groups >= 8 && !just_ahead(out, src, 128)) {
-      pack24_eight_groups(src, out);
-      groups -= 8;
-      src += 32;
-      out += 96;
-      continue;
-    }
+    if (take(8, pack24_eight_groups)) continue;
 #endif
 #if defined(GFX_LANES_128)
-    // Not where the output lies less than 64 bytes ahead of the source. It
-    // falls back 16 bytes a step, so this is asked every step.
-    if (groups >= 4 && !just_ahead(out, src, 64)) {
-      pack24_four_groups(src, out);
-      groups -= 4;
-      src += 16;
-      out += 48;
-      continue;
-    }
+    if (take(4, pack24_four_groups)) continue;
 #endif
 #if defined(GFX_LANES_64)
-    // Not where the output lies less than 32 bytes ahead of the source.
-    if (groups >= 2 && !just_ahead(out, src, 32)) {
-      pack24_two_groups(src, out);
-      groups -= 2;
-      src += 8;
-      out += 24;
-      continue;
-    }
+    if (take(2, pack24_two_groups)) continue;
 #endif
     pack24_group(src, out);  // nothing is written past the last group
     --groups;
