@@ -111,8 +111,9 @@ def main():
     if len(exports) != 43:
         print(f"floor check: {len(exports)} exports found in the disassembly, not 43")
         return 1
-    own = {f for f in functions if "gfx" in f.lower() and not RUNTIME.match(f)}
-    own |= {f for f in reach(exports, functions) if not RUNTIME.match(f)}
+    runtime = {f for f in functions if RUNTIME.match(f)}
+    own = {f for f in functions if "gfx" in f.lower()} - runtime
+    own |= reach(exports, functions) - runtime
     faults = []
     counts = {"mmx": 0, "sse-integer": 0, "emms": 0}
     for f in sorted(own):
@@ -142,7 +143,7 @@ def main():
             if SSE_INTEGER.match(mnemonic):
                 faults.append(f"{f}: {mnemonic} {operands}: outside the integer-SSE paths")
     for e in sorted(f for f in exports if export_name(f) in NO_MMX_EXPORTS):
-        for f in sorted(reach({e}, functions) - {x for x in functions if RUNTIME.match(x)}):
+        for f in sorted(reach({e}, functions) - runtime):
             for mnemonic, operands in functions[f]:
                 if MMX_REGISTER.search(operands) or mnemonic == "emms":
                     faults.append(f"{export_name(e)} reaches {f}: {mnemonic} {operands}")
