@@ -19,6 +19,8 @@
 # seconds), GFX_BENCH_JOBS (build jobs, nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/bench_common.sh
+source scripts/bench_common.sh
 
 mode=run filter=-^Sweep
 case "${1:-}" in
@@ -66,20 +68,7 @@ build() { # isa -> the build directory
 # dir filter outdir [min_time reps]: runs, then writes the summary into outdir.
 run() {
   local dir=$1 filter=$2 out=$3 t=${4:-$min_time} r=${5:-$reps}
-  local bin="$dir/bench/gfx_bench"
-  mkdir -p "$out"
-  if ! "$bin" --benchmark_list_tests --benchmark_filter="$filter" 2>/dev/null | grep -q .; then
-    echo "bench: no benchmark matches the filter '$filter'" >&2
-    return 1
-  fi
-  local args=(--benchmark_filter="$filter" --benchmark_min_time="$t"
-    --benchmark_out="$out/results.json" --benchmark_out_format=json)
-  [ "$r" -gt 1 ] && args+=(--benchmark_repetitions="$r" --benchmark_report_aggregates_only=true)
-  if ! "${pin[@]}" "$bin" "${args[@]}" >"$out/bench.log"; then
-    tail -n 20 "$out/bench.log" >&2
-    echo "bench: $bin failed (its output is in $out/bench.log)" >&2
-    return 1
-  fi
+  bench_program bench "$dir/bench/gfx_bench" "$filter" "$out" "$t" "$r" || return 1
   echo
   "$py" scripts/bench_report.py summary "$out/results.json" "$out"
 }

@@ -21,6 +21,8 @@
 # (build jobs, nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/bench_common.sh
+source scripts/bench_common.sh
 
 mode=run filter=.
 case "${1:-}" in
@@ -80,22 +82,12 @@ bin="$floor/bench/gfx_floor_bench"
 export GFX_SSE2_LIBRARY
 GFX_SSE2_LIBRARY="$(pwd)/$sse2/libgfx.so"
 
-# filter outdir min_time reps: one run of every matching row, then the table.
+# filter outdir min_time reps: one run of every matching row, pixman on its
+# MMX code (only for the run: pixman prints what it disables, which a listing
+# of the rows would count as a row).
 run() {
-  local filter=$1 out=$2 t=$3 r=$4
-  mkdir -p "$out"
-  if ! "$bin" --benchmark_list_tests --benchmark_filter="$filter" 2>/dev/null | grep -q .; then
-    echo "bench_floor: no benchmark matches the filter '$filter'" >&2
-    return 1
-  fi
-  local args=(--benchmark_filter="$filter" --benchmark_min_time="$t"
-    --benchmark_out="$out/results.json" --benchmark_out_format=json)
-  [ "$r" -gt 1 ] && args+=(--benchmark_repetitions="$r" --benchmark_report_aggregates_only=true)
-  if ! PIXMAN_DISABLE="sse2 ssse3" "${pin[@]}" "$bin" "${args[@]}" >"$out/bench.log" 2>&1; then
-    tail -n 20 "$out/bench.log" >&2
-    echo "bench_floor: $bin failed (its output is in $out/bench.log)" >&2
-    return 1
-  fi
+  local pin=("${pin[@]}" env PIXMAN_DISABLE="sse2 ssse3")
+  bench_program bench_floor "$bin" "$@"
 }
 
 # The pixman rows at 512x512 under each setting of PIXMAN_DISABLE, and
