@@ -9,10 +9,12 @@
 //
 // One table per family of exports. Expected pixels come from the reference
 // model where it applies, else from the documented rule written out.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fence.h"
 #include "model.h"
@@ -1074,6 +1076,59 @@ TEST_F(BadInput, Primitives) {
                        EXPECT_EQ(GFXDrawLineBlend(&s, &a, &b), 1);
                        EXPECT_TRUE(px.holds(want));
                      }});
+    }
+  // Lines whose ends lie more than 2^31 apart on an axis: the difference
+  // wraps in 32 bits to a short length. Horizontal and vertical lines start
+  // at the smaller coordinate; the blended line steps toward the side where
+  // its other end lies. With y * rowStep wrapping too, the pixels land at
+  // the start of the buffer. The solid line does not read the width, so the
+  // checked build has no columns to check it against.
+  struct Far {
+    const char* name;
+    GFXPoint a, b;
+    int32_t rowStep;
+    std::vector<int32_t> offsets;  // the pixels written
+    bool solid;                    // GFXDrawLine walks it the same way
+  };
+  const Far far[] = {
+      {"horizontal", {kMin, kMin}, {kMax, kMin}, W, {0, 1}, true},
+      {"vertical", {kMin + 2, kMin}, {kMin + 2, kMax}, W, {2, 2 + W}, true},
+      {"vertical, even row step", {1, kMin}, {1, kMax}, 2, {1, 3}, true},
+      {"slanted", {0, kMin}, {3, kMax}, 4, {0, 1, 2, 7}, false},
+  };
+  for (const Far& l : far)
+    for (bool swap : {false, true}) {
+      const GFXPoint a = swap ? l.b : l.a, b = swap ? l.a : l.b;
+      const std::string name = std::string(l.name) + (swap ? ", reversed" : "");
+      if (l.solid)
+        t.push_back({"GFXDrawLine far ends " + name, [=, &rng](Flush f) {
+                       const Pixels init = rng.pixels(W * H);
+                       Pixels want = init;
+                       for (int32_t o : l.offsets) want[size_t(o)] = 0x01204080u;
+                       Buf px(init, f);
+                       GFXSurface s = surface(px.p(), 0);
+                       s.width = s.height = 0;
+                       s.pitch = 4 * l.rowStep;
+                       EXPECT_EQ(GFXDrawLine(&s, &a, &b), 1);
+                       EXPECT_TRUE(px.holds(want));
+                     }});
+#ifdef GFX_CHECKED  // which checks the columns against the row step
+      if (std::min(a.x, b.x) < 0 || std::max(a.x, b.x) >= l.rowStep) continue;
+#endif
+      t.push_back({"GFXDrawLineBlend far ends " + name, [=, &rng](Flush f) {
+                     const Pixels init = rng.pixels(W * H);
+                     Pixels want = init;
+                     for (int32_t o : l.offsets)
+                       want[size_t(o)] = model::blend_mix(want[size_t(o)], 0xAABBCCDDu, 77);
+                     Buf px(init, f);
+                     GFXSurface s = surface(px.p(), 0);
+                     s.width = l.rowStep;
+                     s.height = 0;
+                     s.color = 0xAABBCCDDu;
+                     s.alpha = 77;
+                     EXPECT_EQ(GFXDrawLineBlend(&s, &a, &b), 1);
+                     EXPECT_TRUE(px.holds(want));
+                   }});
     }
   run("primitives", t);
 }

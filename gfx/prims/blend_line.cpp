@@ -38,12 +38,14 @@ extern "C" GFX_API int32_t GFXDrawLineBlend(const GFXSurface* surface, const GFX
   const int32_t width = surface->width;
   const PixelWords c = gfx::simd::widen(surface->color), w = weights(surface->alpha);
   // The walk starts at the end with the smaller major coordinate, so both
-  // orders of the points mix the same pixels.
+  // orders of the points mix the same pixels, and steps toward the side
+  // where the other end lies.
   const Ends ends = by_major(*from, *to, x_major(*from, *to));
-  trace_offsets(ends.start, ends.end, width, [&](int32_t offset) {
-    uint32_t* p = pixels + ptrdiff_t(offset);
-    *p = mix(*p, c, w);
-  });
+  trace_offsets(ends.start, ends.end, toward_side(ends.start, ends.end), width,
+                [&](int32_t offset) {
+                  uint32_t* p = pixels + ptrdiff_t(offset);
+                  *p = mix(*p, c, w);
+                });
   gfx::frame::release_mmx_state();
   return 1;
 }

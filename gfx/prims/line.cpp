@@ -13,7 +13,9 @@ extern "C" GFX_API int32_t GFXDrawLine(const GFXSurface* surface, const GFXPoint
   // Truncated toward zero: a pitch of -99 bytes steps -24 pixels.
   const int32_t rowStep = surface->pitch / 4;
   const uint32_t color = surface->color;
-  gfx::prims::trace_offsets(*from, *to, rowStep,
+  // The slanted lines start at `from` and step the way the 32-bit
+  // differences point.
+  gfx::prims::trace_offsets(*from, *to, gfx::prims::toward(*from, *to), rowStep,
                             [&](int32_t offset) { pixels[ptrdiff_t(offset)] = color; });
   return 1;
 }

@@ -31,26 +31,51 @@ inline Ends by_major(const GFXPoint& a, const GFXPoint& b, bool xMajor) {
   return swap ? Ends{b, a} : Ends{a, b};
 }
 
-// Calls plot(x, y) for every pixel from `from` to `to`, both included.
-// Horizontal and vertical lines run toward larger coordinates whatever the
-// order of the points; the others start at `from`.
+// How a walk steps: the lengths of its two axes (the magnitudes of the
+// differences, taken in 32 bits) and the direction of each.
+struct Steps {
+  uint32_t adx, ady;
+  int32_t sx, sy;
+};
+
+// From `from` the way the 32-bit differences to `to` point.
+inline Steps toward(const GFXPoint& from, const GFXPoint& to) {
+  const int32_t dx = sub32(to.x, from.x), dy = sub32(to.y, from.y);
+  return {magnitude(dx), magnitude(dy), dx < 0 ? -1 : 1, dy < 0 ? -1 : 1};
+}
+
+// The same lengths, each axis stepping toward the side where `to` lies,
+// whatever the 32-bit differences say.
+inline Steps toward_side(const GFXPoint& from, const GFXPoint& to) {
+  Steps s = toward(from, to);
+  s.sx = to.x > from.x ? 1 : -1;
+  s.sy = to.y > from.y ? 1 : -1;
+  return s;
+}
+
+// Horizontal and vertical lines start at the smaller coordinate, found by
+// comparing the two (a 32-bit difference of more than 2^31 wraps), and run
+// adx + 1 or ady + 1 pixels toward larger coordinates.
+inline int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
+
+// Calls plot(x, y) for every pixel of the line from `from` to `to`, both
+// included. Horizontal and vertical lines run as above; the others start at
+// `from`.
 template <class Plot>
 inline void trace_line(const GFXPoint& from, const GFXPoint& to, Plot plot) {
-  const int32_t dx = sub32(to.x, from.x), dy = sub32(to.y, from.y);
-  const uint32_t adx = magnitude(dx), ady = magnitude(dy);
-  if (ady == 0) {
-    const int32_t x0 = dx < 0 ? to.x : from.x;
-    for (uint64_t k = 0; k <= adx; ++k) plot(add32(x0, int32_t(uint32_t(k))), from.y);
+  const Steps st = toward(from, to);
+  if (st.ady == 0) {
+    const int32_t x0 = smaller(from.x, to.x);
+    for (uint64_t k = 0; k <= st.adx; ++k) plot(add32(x0, int32_t(uint32_t(k))), from.y);
     return;
   }
-  if (adx == 0) {
-    const int32_t y0 = dy < 0 ? to.y : from.y;
-    for (uint64_t k = 0; k <= ady; ++k) plot(from.x, add32(y0, int32_t(uint32_t(k))));
+  if (st.adx == 0) {
+    const int32_t y0 = smaller(from.y, to.y);
+    for (uint64_t k = 0; k <= st.ady; ++k) plot(from.x, add32(y0, int32_t(uint32_t(k))));
     return;
   }
-  const int32_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-  const bool xMajor = adx > ady;
-  const uint64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  const bool xMajor = st.adx > st.ady;
+  const uint64_t major = xMajor ? st.adx : st.ady, minor = xMajor ? st.ady : st.adx;
   int32_t x = from.x, y = from.y;
   uint64_t e = 0;
   for (uint64_t k = 0; k <= major; ++k) {
@@ -59,11 +84,11 @@ inline void trace_line(const GFXPoint& from, const GFXPoint& to, Plot plot) {
     const bool stepMinor = e >= major;
     if (stepMinor) e -= major;
     if (xMajor) {
-      x = add32(x, sx);
-      if (stepMinor) y = add32(y, sy);
+      x = add32(x, st.sx);
+      if (stepMinor) y = add32(y, st.sy);
     } else {
-      y = add32(y, sy);
-      if (stepMinor) x = add32(x, sx);
+      y = add32(y, st.sy);
+      if (stepMinor) x = add32(x, st.sx);
     }
   }
 }
@@ -72,22 +97,22 @@ inline void trace_line(const GFXPoint& from, const GFXPoint& to, Plot plot) {
 // calls put(offset) for the same pixels in the same order, where offset is
 // y * rowStep + x in signed 32-bit arithmetic. The offset steps along the
 // line instead of being computed afresh, which gives the same value since
-// both wrap modulo 2^32.
+// both wrap modulo 2^32. The slanted lines step as `st` says.
 template <class Put>
-inline void trace_offsets(const GFXPoint& from, const GFXPoint& to, int32_t rowStep, Put put) {
-  const int32_t dx = sub32(to.x, from.x), dy = sub32(to.y, from.y);
-  const uint32_t adx = magnitude(dx), ady = magnitude(dy);
+inline void trace_offsets(const GFXPoint& from, const GFXPoint& to, const Steps& st,
+                          int32_t rowStep, Put put) {
+  const uint32_t adx = st.adx, ady = st.ady;
   if (ady == 0) {
-    const int32_t start = add32(mul32(from.y, rowStep), dx < 0 ? to.x : from.x);
+    const int32_t start = add32(mul32(from.y, rowStep), smaller(from.x, to.x));
     for (uint64_t k = 0; k <= adx; ++k) put(add32(start, int32_t(uint32_t(k))));
     return;
   }
   if (adx == 0) {
-    int32_t offset = add32(mul32(dy < 0 ? to.y : from.y, rowStep), from.x);
+    int32_t offset = add32(mul32(smaller(from.y, to.y), rowStep), from.x);
     for (uint64_t k = 0; k <= ady; ++k, offset = add32(offset, rowStep)) put(offset);
     return;
   }
-  const int32_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const int32_t sx = st.sx, sy = st.sy;
   const bool xMajor = adx > ady;
   const uint32_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
   const int32_t rows = sy < 0 ? sub32(0, rowStep) : rowStep;
