@@ -160,17 +160,9 @@ TEST_F(BadInput, Switches) {
   run("switches", t);
 }
 
-// GFXFree of an address that is not a registered block returns 0; the
-// checked build stops the caller there instead.
-void expect_refused(void* address) {
-#ifdef GFX_CHECKED
-  if (address != nullptr) {
-    EXPECT_DEATH(GFXFree(address), "gfx: GFXFree: address = ");
-    return;
-  }
-#endif
-  EXPECT_EQ(GFXFree(address), 0);
-}
+// GFXFree of an address that is not a registered block returns 0 (the
+// checked build also names it on stderr).
+void expect_refused(void* address) { EXPECT_EQ(GFXFree(address), 0); }
 
 ::testing::AssertionResult zero_block(const void* a, size_t bytes) {
   if (a == nullptr) return ::testing::AssertionFailure() << "no block";

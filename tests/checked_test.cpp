@@ -4,6 +4,7 @@
 // argument, its value and the promise) and kept at its very limit (the call
 // runs and draws as in any build).
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,21 @@ TEST_F(Checked, NoiseAndBlurSizes) {
       {R"(GFXAddSliceNoise: height = 2147483647 at width 2147483647 is 4611686014132420609 pixels, more than memory holds)",
        [] { GFXAddSliceNoise(nullptr, 1, kMax, kMax); }},
   });
+  // Images that fit the address space but run past the memory that is there.
+  Pixels small(12, 0x10101010u), other(12, 0x20202020u);
+  uint32_t* const p = small.data();
+  uint32_t* const q = other.data();
+  expect_breaches({
+      {R"(GFXBlur: height = 2147483647 at width 4 is 8589934588 pixels, past the memory mapped at 0x[0-9a-f]+)",
+       [p, q] { GFXBlur(p, q, 4, kMax); }},
+      {R"(GFXAddNoise: height = 2147483647 at width 4 is 8589934588 pixels, past the memory mapped at 0x[0-9a-f]+)",
+       [p, q] {
+         GFXEnableMMX(1);
+         GFXAddNoise(p, q, 1, 4, kMax);
+       }},
+      {R"(GFXAddSliceNoise: height = 2147483647 at width 4 is 8589934588 pixels, past the memory mapped at 0x[0-9a-f]+)",
+       [p] { GFXAddSliceNoise(p, 1, 4, kMax); }},
+  });
 
   // Calls with nothing to do are not breaches, and real images run as
   // always (their results are tested elsewhere; here they must not stop).
@@ -249,7 +265,7 @@ TEST_F(Checked, NoiseAndBlurSizes) {
   GFXAddSliceNoise(a.data(), 4, 4, 3);
 }
 
-TEST_F(Checked, GlyphIndicesInTheMap) {
+TEST_F(Checked, GlyphIndicesReadOnlyTheTable) {
   Font f;
   const GFXSize target{W, H};
   const GFXPoint at{0, H - 1};
@@ -261,32 +277,29 @@ TEST_F(Checked, GlyphIndicesInTheMap) {
                                                   {"GFXSubMonoFontChr", GFXSubMonoFontChr}};
   for (auto [name, draw] : exports) {
     expect_breaches({
-        {std::string(name) + R"(: glyphIndex = 4 is not in the character map \(4 characters\))",
-         [&, draw = draw] { draw(px.data(), &target, &f.font, 4, &at, ~0u); }},
         {std::string(name) + R"(: glyphIndex = -1 is negative)",
          [&, draw = draw] { draw(px.data(), &target, &f.font, -1, &at, ~0u); }},
         {std::string(name) + R"(: glyphIndex = -2147483648 is negative)",
          [&, draw = draw] { draw(px.data(), &target, &f.font, kMin, &at, ~0u); }},
-        {std::string(name) + R"(: glyphIndex = 0 is not in the character map \(0 characters\))",
-         [&, draw = draw] {
-           GFXFont empty = f.font;
-           empty.charMap = "";
-           draw(px.data(), &target, &empty, 0, &at, ~0u);
-         }},
     });
-    // The last glyph of the map, and any glyph of a font without a map.
+    // A glyph is drawn by its number whatever the character map holds: the
+    // last glyph of the map, glyphs past a shorter map or an empty one, and
+    // any glyph of a font without a map.
     constexpr uint32_t kOld = 0x00808080u;
-    px.assign(W * H, kOld);
-    draw(px.data(), &target, &f.font, 3, &at, 0x00404040u);  // {6, 2}: two columns
-    EXPECT_NE(px[0], kOld);
-    EXPECT_NE(px[1], kOld);
-    EXPECT_EQ(px[2], kOld);
-    GFXFont mapless = f.font;
-    mapless.charMap = nullptr;
-    px.assign(W * H, kOld);
-    draw(px.data(), &target, &mapless, 5, &at, 0x00404040u);  // {1, 1}: one column
-    EXPECT_NE(px[0], kOld);
-    EXPECT_EQ(px[1], kOld);
+    struct Case {
+      const char* map;
+      int32_t glyph;
+      int columns;
+    };
+    for (const Case& c : {Case{"ABCA", 3, 2}, Case{"AB", 3, 2}, Case{"ABCA", 5, 1}, Case{"", 0, 2},
+                          Case{nullptr, 5, 1}}) {
+      SCOPED_TRACE(std::string(name) + " glyph " + std::to_string(c.glyph));
+      GFXFont font = f.font;
+      font.charMap = c.map;
+      px.assign(W * H, kOld);
+      draw(px.data(), &target, &font, c.glyph, &at, 0x00404040u);
+      for (int x = 0; x < W; ++x) EXPECT_EQ(px[size_t(x)] != kOld, x < c.columns) << x;
+    }
   }
   // Strings look their glyphs up in the map; nothing to check there.
   px.assign(W * H, 0);
@@ -295,26 +308,35 @@ TEST_F(Checked, GlyphIndicesInTheMap) {
   EXPECT_EQ(px[3], 0x00FFFFFFu);
 }
 
-TEST_F(Checked, FreeOfBlocksHandedOut) {
+// Freeing what is not a block handed out is defined (it returns 0 and
+// changes nothing), so the checked build only names it and goes on.
+TEST_F(Checked, FreeOfWhatIsNotABlockWarnsAndReturnsZero) {
   // Alone, and among enough blocks that the registry's index has grown.
   for (int others : {0, 3000}) {
     SCOPED_TRACE(others);
     std::vector<void*> held(static_cast<size_t>(others));
     for (auto& p : held) p = GFXAlloc(16);
     int local = 0;
-    void* a = GFXAlloc(32);
+    auto* a = static_cast<uint32_t*>(GFXAlloc(32));
     ASSERT_NE(a, nullptr);
+    for (int k = 0; k < 8; ++k) a[k] = 0xA5A5A5A5u;
     void* freed = GFXAlloc(32);
     ASSERT_EQ(GFXFree(freed), 1);
-    expect_breaches({
-        {R"(GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already freed)",
-         [&] { GFXFree(&local); }},
-        {R"(GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already freed)",
-         [a] { GFXFree(static_cast<char*>(a) + 16); }},
-        {R"(GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already freed)",
-         [freed] { GFXFree(freed); }},
-    });
-    EXPECT_EQ(GFXFree(nullptr), 0);  // like free(NULL), not a breach
+    const std::regex line(
+        "gfx: GFXFree: address = 0x[0-9a-f]+ was not handed out by GFXAlloc, or is already "
+        "freed; returns 0\n");
+    for (void* address : {static_cast<void*>(&local), static_cast<void*>(a + 4), freed}) {
+      ::testing::internal::CaptureStderr();
+      const int32_t result = GFXFree(address);
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(std::regex_match(said, line)) << said;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GFXFree(nullptr), 0);  // like free(NULL), not worth a line
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    // The block is still there, whole, and frees once.
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(a[k], 0xA5A5A5A5u);
     EXPECT_EQ(GFXFree(a), 1);
     for (void* p : held) ASSERT_EQ(GFXFree(p), 1);
   }

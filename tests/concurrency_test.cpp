@@ -221,9 +221,7 @@ TEST(ConcurrentBlocks, NoneLostNoneShared) {
             ++faults;
             break;
           }
-#ifndef GFX_CHECKED  // which stops at an address it never handed out
         if (h.size > 16 && GFXFree(h.address + 16) != 0) ++faults;
-#endif
         if (GFXFree(h.address) != 1) ++faults;
         held[i] = held.back();
         held.pop_back();

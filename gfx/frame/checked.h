@@ -3,6 +3,8 @@
 // that they can see, and where one is broken write one line to stderr, such
 // as "gfx: GFXDrawLine: y2 = 2147483647 is outside the surface (height 480)",
 // and abort, instead of going on to read or write memory that is not there.
+// A call that is defined but likely a mistake (freeing an address that is
+// not a block) gets its line as well, and goes on.
 //
 // A check is written GFX_CHECK(name(arguments...)). Without GFX_CHECKED the
 // macro and everything in it compile to nothing.
@@ -15,25 +17,40 @@
 
 #include <cinttypes>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "gfx/gfx.h"
 
 namespace gfx::checked {
 
-[[noreturn]] __attribute__((format(printf, 2, 3))) inline void breach(const char* fn,
-                                                                      const char* format, ...) {
+// One line to stderr: "gfx: FN: " and the message.
+inline void say(const char* fn, const char* format, va_list args) {
   std::fprintf(stderr, "gfx: %s: ", fn);
-  va_list args;
-  va_start(args, format);
   std::vfprintf(stderr, format, args);
-  va_end(args);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+// A broken promise: the line, then abort.
+[[noreturn]] __attribute__((format(printf, 2, 3))) inline void breach(const char* fn,
+                                                                      const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  say(fn, format, args);
+  va_end(args);
   std::abort();
+}
+
+// A call that the interface defines but that is likely a mistake: the line,
+// and the call goes on as in any build.
+__attribute__((format(printf, 2, 3))) inline void warn(const char* fn, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  say(fn, format, args);
+  va_end(args);
 }
 
 // Column or row `v` of a surface `size` wide or high.
@@ -108,7 +125,19 @@ inline void aa_line(const char* fn, const GFXSurface& s, const GFXPoint& from, c
            xMajor ? "height" : "width", limit);
 }
 
-// An image of width x height pixels from `at` must fit in memory.
+}  // namespace gfx::checked
+
+namespace gfx::frame {
+// Whether every page of [at, at + bytes) is mapped in the process, from the
+// platform's module file (checked build only).
+bool system_mapped(const void* at, size_t bytes);
+}  // namespace gfx::frame
+
+namespace gfx::checked {
+
+// An image of width x height pixels from `at` must fit in memory, and lie in
+// memory that is there. Memory that is mapped but belongs to something else
+// cannot be told from the caller's.
 inline void image(const char* fn, const void* at, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
@@ -118,21 +147,25 @@ inline void image(const char* fn, const void* at, int32_t width, int32_t height)
            "height = %" PRId32 " at width %" PRId32 " is %" PRIu64
            " pixels, more than memory holds",
            height, width, pixels);
+  if (!frame::system_mapped(at, size_t(pixels * 4)))
+    breach(fn,
+           "height = %" PRId32 " at width %" PRId32 " is %" PRIu64
+           " pixels, past the memory mapped at %p",
+           height, width, pixels, at);
 }
 
-// A glyph drawn by number stands for a character of the map (when the font
-// has one).
-inline void glyph_index(const char* fn, const GFXFont& font, int32_t g) {
+// A glyph drawn by number is read from the glyph table alone, never through
+// the character map; the table's length is not in the record.
+inline void glyph_index(const char* fn, int32_t g) {
   if (g < 0) breach(fn, "glyphIndex = %" PRId32 " is negative", g);
-  if (font.charMap == nullptr) return;
-  const size_t n = std::strlen(font.charMap);
-  if (size_t(g) >= n)
-    breach(fn, "glyphIndex = %" PRId32 " is not in the character map (%zu characters)", g, n);
 }
 
+// Freeing an address that is not a block handed out returns 0 and changes
+// nothing; a host may rely on that, so it is only reported.
 inline void registered(const char* fn, const void* address, bool found) {
   if (!found && address != nullptr)
-    breach(fn, "address = %p was not handed out by GFXAlloc, or is already freed", address);
+    warn(fn, "address = %p was not handed out by GFXAlloc, or is already freed; returns 0",
+         address);
 }
 
 }  // namespace gfx::checked

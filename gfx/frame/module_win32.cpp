@@ -24,6 +24,22 @@ void system_release(void* block) { GlobalFree(block); }
 // the DLL's imports are all there from Windows 95 (with msvcrt.dll) on.
 void system_yield() { Sleep(0); }
 
+#ifdef GFX_CHECKED
+// Walks the regions of the range: each must be committed and readable.
+bool system_mapped(const void* at, size_t bytes) {
+  const char* p = static_cast<const char*>(at);
+  const char* const end = p + bytes;
+  while (p < end) {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(p, &region, sizeof region) == 0) return false;
+    const DWORD unreadable = PAGE_NOACCESS | PAGE_GUARD;
+    if (region.State != MEM_COMMIT || (region.Protect & unreadable) != 0) return false;
+    p = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+  }
+  return true;
+}
+#endif
+
 }  // namespace gfx::frame
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {

@@ -85,19 +85,19 @@ extern "C" {
 
 GFX_API void GFXPutMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
                                int32_t glyphIndex, const GFXPoint* position, uint32_t color) {
-  GFX_CHECK(glyph_index("GFXPutMonoFontChr", *font, glyphIndex));
+  GFX_CHECK(glyph_index("GFXPutMonoFontChr", glyphIndex));
   draw_glyph<Effect::Put>(pixels, *targetSize, *font, glyphIndex, *position, color);
 }
 
 GFX_API void GFXAddMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
                                int32_t glyphIndex, const GFXPoint* position, uint32_t color) {
-  GFX_CHECK(glyph_index("GFXAddMonoFontChr", *font, glyphIndex));
+  GFX_CHECK(glyph_index("GFXAddMonoFontChr", glyphIndex));
   draw_glyph<Effect::Add>(pixels, *targetSize, *font, glyphIndex, *position, color);
 }
 
 GFX_API void GFXSubMonoFontChr(uint32_t* pixels, const GFXSize* targetSize, const GFXFont* font,
                                int32_t glyphIndex, const GFXPoint* position, uint32_t color) {
-  GFX_CHECK(glyph_index("GFXSubMonoFontChr", *font, glyphIndex));
+  GFX_CHECK(glyph_index("GFXSubMonoFontChr", glyphIndex));
   draw_glyph<Effect::Sub>(pixels, *targetSize, *font, glyphIndex, *position, color);
 }
 
