@@ -275,8 +275,10 @@ GFX_API uint32_t GFX_CALL GFXDecodeRGB(uint32_t value);
  * A mask is a bit strip: bit i is bit (i & 31) of 32-bit word i >> 5, and
  * mask row r, column j is bit r * width + j (rows packed with no padding).
  * Mask row 0 lands on memory row targetHeight - 1 - y and each further row
- * on the next higher memory row: y is the picture row of the mask's bottom
- * edge when rows count from the bottom. A set bit draws, a clear bit leaves
+ * on the next higher memory row, so a mask is stored bottom row first: it
+ * stands upright in a bottom-up bitmap (a Windows DIB with a positive
+ * height), where y is the picture row of its bottom edge counted from the
+ * top. A set bit draws, a clear bit leaves
  * the pixel as it was and is never stored to, so the pixels under clear
  * bits may be changed by another thread meanwhile or lie on memory that may
  * not be written. Put writes all four bytes of the colour; add and
@@ -322,8 +324,10 @@ GFX_API void GFX_CALL GFXDrawString(uint32_t* pixels, const GFXSize* targetSize,
 
 /* ---- Primitives ----------------------------------------------------------
  *
- * Rectangles and axis lines count rows from the bottom: y = 0 is the last
- * memory row (height - 1), the layout of a bottom-up bitmap.
+ * Rectangles and axis lines take y = 0 as the last row in memory (memory
+ * row height - 1), and larger y as rows stored earlier: the bottom of the
+ * picture in a top-down buffer, the top of it in a bottom-up bitmap (a
+ * Windows DIB with a positive height).
  */
 GFX_API void GFX_CALL GFXFillRect(const GFXSurface* surface, const GFXRect* rect);
 /* Draws row `bottom` from `left` to `right`; `top` is not read. */
@@ -332,7 +336,7 @@ GFX_API void GFX_CALL GFXDrawHorizontalLine(const GFXSurface* surface, const GFX
 GFX_API void GFX_CALL GFXDrawVerticalLine(const GFXSurface* surface, const GFXRect* rect);
 /*
  * The three lines return 1, draw both end points, do not clip, and count rows
- * from `pixels`, not from the bottom. GFXDrawLine steps rows by pitch / 4
+ * from `pixels`: y is memory row y. GFXDrawLine steps rows by pitch / 4
  * (truncated toward zero) and writes the colour from `from` to `to`, its minor
  * axis rounded down in the walking direction, so the two directions of one
  * segment may light different pixels. GFXDrawAALine and GFXDrawLineBlend step
