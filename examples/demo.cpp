@@ -263,17 +263,22 @@ int32_t fade(long frame) {
   return int32_t(255 - dist * (255 - 96) / half);
 }
 
-bool save(const char* path, SDL_Surface* surface) {
+// The window's pixels into the screenshot; false with *why set when they
+// cannot be read or written.
+bool save(PngFile* shot, SDL_Surface* surface, std::string* why) {
   // The window's pixels as gfx colour values, rows from the top ...
   std::vector<uint32_t> top(size_t(kWidth) * kHeight), bottomUp(top.size());
   if (SDL_ConvertPixels(kWidth, kHeight, surface->format->format, surface->pixels, surface->pitch,
                         SDL_PIXELFORMAT_RGB888, top.data(), kWidth * 4) != 0) {
+    *why = SDL_GetError();
     return false;
   }
   // ... turned over into a bottom-up picture: a negative row step.
   GFXSIMDBlit2(bottomUp.data() + size_t(kHeight - 1) * kWidth, top.data(), kWidth, kHeight,
                -kWidth * 4, kWidth * 4);
-  return write_png(path, bottomUp.data(), kWidth, kHeight);
+  if (shot->write(bottomUp.data(), kWidth, kHeight)) return true;
+  *why = shot->reason();
+  return false;
 }
 
 bool is_xrgb(const SDL_Surface* s) {
@@ -289,6 +294,13 @@ int main(int argc, char** argv) {
     case 1: return 0;
     case 2: return 2;
     default: break;
+  }
+  // The screenshot's file is made now, so that a name that cannot be
+  // written fails before any window opens or any frame is drawn.
+  PngFile shot;
+  if (opt.screenshot && !shot.open(opt.screenshot)) {
+    std::fprintf(stderr, "demo: cannot write '%s': %s\n", opt.screenshot, shot.reason().c_str());
+    return 1;
   }
 
   // Without a Wayland display SDL is kept off its Wayland driver (whose client
@@ -393,8 +405,9 @@ int main(int argc, char** argv) {
     average /= double(n);
 
     const bool last = opt.frames != 0 && frame + 1 == opt.frames;
-    if (last && opt.screenshot && !save(opt.screenshot, surface)) {
-      std::fprintf(stderr, "demo: cannot write %s\n", opt.screenshot);
+    std::string why;
+    if (last && opt.screenshot && !save(&shot, surface, &why)) {
+      std::fprintf(stderr, "demo: cannot write '%s': %s\n", opt.screenshot, why.c_str());
       status = 1;
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

@@ -1,7 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The live demo without a display and with bad arguments: a plain exit
-# status (no signal) and exactly one line on stderr; --help on stdout.
+# status (no signal) and exactly one line on stderr; --help on stdout. A
+# screenshot that cannot be written is refused, with the system's reason,
+# before the demo looks for a display, and leaves no file behind.
 # Usage: check_demo_cli.sh DEMO
 demo=$1
 tmp=$(mktemp -d) || exit 1
@@ -37,4 +39,31 @@ expect 2 1 --frames 12x
 expect 2 1 --screenshot shot.png
 expect 0 0 --help
 grep -q '^usage: demo' "$tmp/out" || { echo "FAIL: --help printed no usage"; failed=1; }
+
+# refused PATH REASON: --screenshot PATH fails with status 1 and this one line.
+mkdir "$tmp/shots"
+: >"$tmp/shots/file"
+refused() {
+  expect 1 1 --frames 1 --screenshot "$1"
+  want="demo: cannot write '$1': $2"
+  [ "$(cat "$tmp/err")" = "$want" ] || {
+    echo "FAIL: --screenshot '$1' said:"
+    cat "$tmp/err"
+    echo "  not: $want"
+    failed=1
+  }
+}
+refused "$tmp/shots/missing/shot.png" "No such file or directory"
+refused "$tmp/shots" "Is a directory"
+refused "" "No such file or directory"
+refused "$tmp/shots/file/shot.png" "Not a directory"
+if [ "$(id -u)" -ne 0 ]; then  # root writes anywhere
+  mkdir "$tmp/shots/locked" && chmod 555 "$tmp/shots/locked"
+  refused "$tmp/shots/locked/shot.png" "Permission denied"
+  rmdir "$tmp/shots/locked"
+fi
+# A name that can be written, then no display: nothing is left of the file.
+expect fail 1 --frames 1 --screenshot "$tmp/shots/shot.png"
+left=$(ls -A "$tmp/shots")
+[ "$left" = "file" ] || { echo "FAIL: files left behind:" $left; failed=1; }
 exit $failed
