@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A live window that gfx draws into, frame after frame: moving lines of the
-// three kinds, blended panels, rectangles in the add and subtract modes,
-// noise, text, and on X11 the whole window fading in and out. Space switches
-// between the plain and the wide paths; Esc, q or closing the window quits.
+// three kinds, blended panels, panes in the add and subtract modes, a banner
+// scrolling over noise, text, a key to the draw modes, and on X11 the whole
+// window fading in and out. Space switches between the plain and the wide
+// paths; Esc, q or closing the window quits.
 //
 // demo [--wide | --plain] [--buffered] [--frames N --screenshot FILE]
 #include <SDL.h>
@@ -25,8 +26,8 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 480;
+using demo::kHeight;
+using demo::kWidth;
 constexpr int kAverageOver = 30;  // frames in the shown frame time
 constexpr int kFadePeriod = 90;   // frames from opaque to faded and back
 constexpr int kFrameMs = 16;      // pacing: about 60 frames a second
@@ -99,6 +100,39 @@ void fill_rect(const GFXSurface& base, GFXRect r, uint32_t colour, int32_t mode)
   GFXFillRect(&s, &r);
 }
 
+// A one-pixel outline just outside the w by h pixels at (x, yFromTop).
+void outline(const GFXSurface& s, int x, int yFromTop, int w, int h, uint32_t colour) {
+  fill_rect(s, rect_from_top(x - 1, yFromTop - 1, w + 2, 1), colour, GFXMODE_FILL);
+  fill_rect(s, rect_from_top(x - 1, yFromTop + h, w + 2, 1), colour, GFXMODE_FILL);
+  fill_rect(s, rect_from_top(x - 1, yFromTop, 1, h), colour, GFXMODE_FILL);
+  fill_rect(s, rect_from_top(x + w, yFromTop, 1, h), colour, GFXMODE_FILL);
+}
+
+uint32_t rgb(double r, double g, double b) {
+  const auto byte = [](double v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : std::lround(v)); };
+  return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// The pen's travel over `text`, as GFXDrawString moves it.
+int text_width(const GFXFont* font, const std::string& text) {
+  if (!font) return 0;
+  int w = 0;
+  for (const char c : text) {
+    const char* at = std::strchr(font->charMap, c);
+    if (c != '\0' && at) w += font->glyphs[at - font->charMap].width + font->spacing;
+  }
+  return w;
+}
+
+// The colours of the scene.
+constexpr uint32_t kInk = 0x00F2F4F8;     // titles
+constexpr uint32_t kDim = 0x009AA4BC;     // notes
+constexpr uint32_t kAccent = 0x00F0B040;  // rules
+constexpr uint32_t kShade = 0x00141414;   // taken off the header and footer bars
+constexpr uint32_t kFrameLine = 0x006E7894;
+
+constexpr double kPi = 3.14159265358979323846;
+
 // One frame's pixels: kWidth by kHeight, rows from the top, no gaps.
 class Scene {
  public:
@@ -106,22 +140,27 @@ class Scene {
       : panelA_(kPanelW * kPanelH),
         panelB_(kPanelW * kPanelH),
         panelOut_(kPanelW * kPanelH),
-        noiseBase_(size_t(kWidth) * kNoiseRows),
-        markA_(demo::kMarkSize),
-        markB_(demo::kMarkSize) {
+        bandBase_(size_t(kWidth) * demo::kBannerRows),
+        swatchA_(demo::kSwatchSize),
+        swatchB_(demo::kSwatchSize) {
+    // A warm sunset against cool rings: the blend moves from one to the other.
     for (int y = 0; y < kPanelH; ++y) {
       for (int x = 0; x < kPanelW; ++x) {
-        const uint32_t r = uint32_t(x * 255 / (kPanelW - 1)), g = uint32_t(y * 255 / (kPanelH - 1));
-        panelA_[size_t(y) * kPanelW + x] = r << 16 | g << 8 | 0x40;
-        panelB_[size_t(y) * kPanelW + x] = ((x / 16 + y / 16) % 2) ? 0x00F0F0F0 : 0x00203060;
+        const double u = double(x) / (kPanelW - 1), v = double(y) / (kPanelH - 1);
+        panelA_[size_t(y) * kPanelW + x] =
+            rgb(236 - 70 * v + 12 * u, 92 + 120 * u * (1 - v) - 30 * v, 84 + 70 * v);
+        const double d = std::hypot(x - kPanelW / 2.0, y - kPanelH / 2.0);
+        const double ring = 0.5 + 0.5 * std::cos(d * 2 * kPi / 22);
+        panelB_[size_t(y) * kPanelW + x] = rgb(18 + 30 * ring, 46 + 120 * ring, 84 + 110 * ring);
       }
     }
-    for (int y = 0; y < kNoiseRows; ++y) {
-      GFXFill(&noiseBase_[size_t(y) * kWidth], (y / 4) % 2 ? 0x00302818 : 0x00181830, kWidth);
+    // Scan lines under the banner; the noise shimmers over them.
+    for (int y = 0; y < demo::kBannerRows; ++y) {
+      GFXFill(&bandBase_[size_t(y) * kWidth], (y / 2) % 2 ? 0x000E1222 : 0x00161C30, kWidth);
     }
   }
 
-  void draw(uint32_t* px, long frame, const std::string& status) {
+  void draw(uint32_t* px, long frame, bool wide, const std::string& status) {
     GFXSurface s{};
     s.pixels = px;
     s.width = kWidth;
@@ -129,40 +168,111 @@ class Scene {
     s.pitch = kWidth * 4;
     const double t = double(frame);
 
-    // Background: a slowly moving gradient, one span per row.
+    // Background: deep blue to plum and back, a cosine over twice the
+    // window's height drifting down, so that it never jumps. One span a row.
     for (int y = 0; y < kHeight; ++y) {
-      const int shade = (y + int(frame)) % 256;
-      const uint32_t c =
-          uint32_t(shade / 4) << 16 | uint32_t(40 + shade / 8) << 8 | uint32_t(90 - shade / 4);
-      GFXFill(px + size_t(y) * kWidth, c, kWidth);
+      const double k = 0.5 - 0.5 * std::cos(2 * kPi * (double(y) - 0.8 * t) / (2 * kHeight));
+      GFXFill(px + size_t(y) * kWidth, rgb(14 + 44 * k, 20 + 8 * k, 46 + 30 * k), kWidth);
     }
 
-    // A band of noise across the window (wide path only).
-    GFXAddNoise(px + size_t(kNoiseTop) * kWidth, noiseBase_.data(), 96 + int(frame % 128), kWidth,
-                kNoiseRows);
+    // The header and the footer: bars a shade darker, each with a rule.
+    fill_rect(s, rect_from_top(0, 0, kWidth, kHeaderRows), kShade, GFXMODE_SUB);
+    fill_rect(s, rect_from_top(0, kHeaderRows, kWidth, 1), kAccent, GFXMODE_FILL);
+    fill_rect(s, rect_from_top(0, kFooterTop, kWidth, kHeight - kFooterTop), kShade, GFXMODE_SUB);
+    fill_rect(s, rect_from_top(0, kFooterTop, kWidth, 1), kFrameLine, GFXMODE_FILL);
 
-    // Two panels blending into each other, copied into the frame.
-    const uint32_t w = uint32_t(128 + 127 * std::sin(t / 25.0));
+    // Two pictures blending into each other, copied into the frame over a
+    // shadow of the subtract mode.
+    const uint32_t w = uint32_t(128 + 127 * std::cos(t / 25.0 - 0.5));
     GFXSIMDBlit(panelOut_.data(), panelA_.data(), kPanelW * kPanelH);
     GFXBlendBMP(panelOut_.data(), panelA_.data(), panelB_.data(), w * 0x010101,
                 (255 - w) * 0x010101, kPanelW * kPanelH);
+    fill_rect(s, rect_from_top(kPanelLeft + 6, kPanelTop + 6, kPanelW, kPanelH), 0x00101010,
+              GFXMODE_SUB);
     GFXSIMDBlit2(px + size_t(kPanelTop) * kWidth + kPanelLeft, panelOut_.data(), kPanelW, kPanelH,
                  kWidth * 4, kPanelW * 4);
+    outline(s, kPanelLeft, kPanelTop, kPanelW, kPanelH, kFrameLine);
+    char weights[64] = "GFXBlendBMP  (wide path only)";
+    if (wide) {
+      std::snprintf(weights, sizeof weights, "GFXBlendBMP  %u%% / %u%%", w * 100 / 255,
+                    (255 - w) * 100 / 255);
+    }
+    drawText(text_, px, kPanelTop + kPanelH + 12, kPanelLeft, weights, kDim);
 
-    // Rectangles in the add and subtract modes wandering over it all.
-    const int ax = 40 + int(200 + 190 * std::sin(t / 40.0));
-    const int ay = 120 + int(80 + 70 * std::cos(t / 30.0));
-    fill_rect(s, rect_from_top(ax, ay, 120, 90), 0x00503010, GFXMODE_ADD);
-    const int bx = 40 + int(200 + 190 * std::cos(t / 50.0));
-    fill_rect(s, rect_from_top(bx, 200, 100, 120), 0x00303000, GFXMODE_SUB);
+    // Panes in the add and subtract modes wandering over the left half.
+    const int ax = 60 + int(170 + 170 * std::sin(t / 40.0));
+    const int ay = 90 + int(80 + 80 * std::cos(t / 30.0));
+    fill_rect(s, rect_from_top(ax, ay, 120, 84), 0x00402C1C, GFXMODE_ADD);
+    const int bx = 90 + int(150 + 150 * std::cos(t / 50.0));
+    const int by = 90 + int(60 + 60 * std::sin(t / 35.0));
+    fill_rect(s, rect_from_top(bx, by, 100, 110), 0x00161616, GFXMODE_SUB);
 
-    // A wheel of spokes, one kind of line after another.
-    constexpr double kPi = 3.14159265358979323846;
-    const GFXPoint centre{610, 215};
+    drawWheel(s, t);
+
+    // The banner: text scrolling over a band of noise (the wide path's) on
+    // scan lines, between two rules.
+    uint32_t* band = px + size_t(demo::kBannerTop) * kWidth;
+    GFXSIMDBlit(band, bandBase_.data(), kWidth * demo::kBannerRows);
+    GFXAddNoise(band, bandBase_.data(), 56, kWidth, demo::kBannerRows);
+    fill_rect(s, rect_from_top(0, demo::kBannerTop - 1, kWidth, 1), kFrameLine, GFXMODE_FILL);
+    fill_rect(s, rect_from_top(0, demo::kBannerTop + demo::kBannerRows, kWidth, 1), kFrameLine,
+              GFXMODE_FILL);
+    if (banner_) {
+      const int tw = text_width(banner_, demo::kBannerText);
+      // Centred at frame 40, two pixels a frame, gone on the left before it
+      // comes back on the right.
+      const long travel = kWidth + tw, start = kWidth - (kWidth - tw) / 2 - 80;
+      const int x = kWidth - int((start + 2 * frame) % travel);
+      const int y = demo::kBannerTop + (demo::kBannerRows - banner_->height) / 2;
+      drawText(banner_, px, y + 2, x + 2, demo::kBannerText, 0x00000000);
+      drawText(banner_, px, y, x, demo::kBannerText, demo::kBannerColour);
+    }
+
+    // Header: what this is, how fast, and the keys.
+    drawText(text_, px, 9, 24, "gfx  live demo", kInk);
+    drawText(text_, px, 28, 24, status, kDim);
+    const std::string keys = "space: plain/wide   esc or q: quit";
+    drawText(text_, px, 9, kWidth - 24 - text_width(text_, keys), keys, kDim);
+
+    drawLegend(s);
+  }
+
+  void setFonts(const GFXFont* text, const GFXFont* banner) {
+    text_ = text;
+    banner_ = banner;
+  }
+
+ private:
+  static constexpr int kPanelW = 240, kPanelH = 160, kPanelLeft = 40, kPanelTop = 84;
+  static constexpr int kHeaderRows = 52, kFooterTop = 436;
+
+  // The font is turned upside down (see turn_over), so its top row lands on
+  // the memory row of `yFromTop` and the rest follow down the window.
+  void drawText(const GFXFont* font, uint32_t* px, int yFromTop, int x, const std::string& text,
+                uint32_t colour) {
+    if (!font) return;
+    const GFXSize size{kWidth, kHeight};
+    const GFXPoint at{x, kHeight - 1 - yFromTop};
+    GFXDrawString(px, &size, font, text.c_str(), &at, colour, 0);
+  }
+
+  // A wheel of spokes, one kind of line after another, in a blended rim.
+  void drawWheel(GFXSurface s, double t) {
+    const GFXPoint centre{600, 206};
+    constexpr int kRadius = 126, kRim = 132, kSides = 48;
+    s.color = 0x008C9CC8;
+    s.alpha = 120;
+    const auto at = [&](int r, double a) {
+      return GFXPoint{centre.x + int(std::lround(r * std::cos(a))),
+                      centre.y + int(std::lround(r * std::sin(a)))};
+    };
+    for (int k = 0; k < kSides; ++k) {
+      const GFXPoint p0 = at(kRim, k * (2 * kPi / kSides)),
+                     p1 = at(kRim, (k + 1) * (2 * kPi / kSides));
+      GFXDrawLineBlend(&s, &p0, &p1);
+    }
     for (int k = 0; k < 18; ++k) {
-      const double a = t / 60.0 + k * (2 * kPi / 18);
-      const GFXPoint end{centre.x + int(std::lround(160 * std::cos(a))),
-                         centre.y + int(std::lround(160 * std::sin(a)))};
+      const GFXPoint end = at(kRadius, t / 60.0 + k * (2 * kPi / 18));
       switch (k % 3) {
         case 0:
           s.color = 0x00FFE060;
@@ -179,58 +289,43 @@ class Scene {
           break;
       }
     }
-
-    // A scrolling banner, torn sideways row by row.
-    drawText(px, kBannerTop + 2, kWidth - int((frame * 3 + 600) % (kWidth + 400)),
-             "gfx draws every pixel of this window", 0x00FFD0A0);
-    GFXAddSliceNoise(px + size_t(kBannerTop) * kWidth, 3, kWidth, kBannerRows);
-
-    drawText(px, 28, 30, status, 0x00FFFFFF);
-    drawText(px, 46, 30, "space: plain/wide   esc or q: quit", 0x00C0C0C0);
-
-    drawMarks(s);
+    const std::string note = "plain \xB7 anti-aliased \xB7 blended";
+    drawText(text_, s.pixels, centre.y + kRim + 10, centre.x - text_width(text_, note) / 2, note,
+             kDim);
   }
 
-  void setFont(const GFXFont* font) { font_ = font; }
-
- private:
-  static constexpr int kPanelW = 240, kPanelH = 160, kPanelLeft = 40, kPanelTop = 100;
-  static constexpr int kNoiseTop = 330, kNoiseRows = 48;
-  static constexpr int kBannerTop = 400, kBannerRows = 24;
-
-  // The font is turned upside down (see turned_over), so its top row lands on
-  // the memory row of `yFromTop` and the rest follow down the window.
-  void drawText(uint32_t* px, int yFromTop, int x, const std::string& text, uint32_t colour) {
-    if (!font_) return;
-    const GFXSize size{kWidth, kHeight};
-    const GFXPoint at{x, kHeight - 1 - yFromTop};
-    GFXDrawString(px, &size, font_, text.c_str(), &at, colour, 0);
-  }
-
-  void drawMarks(const GFXSurface& s) {
+  // The footer's key to the draw modes: a swatch of each in a frame of its
+  // own, named beside it.
+  void drawLegend(const GFXSurface& s) {
+    const int size = demo::kSwatchSize;
+    drawText(text_, s.pixels, demo::kLegendTop - 1, 24, "modes", kDim);
     for (const demo::Mark& m : demo::kMarks) {
-      int x = 0, y = 0;
-      demo::mark_origin(m.place, kWidth, kHeight, &x, &y);
-      const GFXRect r = rect_from_top(x, y, demo::kMarkSize, demo::kMarkSize);
+      outline(s, m.x, m.yFromTop, size, size, kFrameLine);
+      const GFXRect r = rect_from_top(m.x, m.yFromTop, size, size);
       fill_rect(s, r, m.base, GFXMODE_FILL);
       switch (m.op) {
         case demo::MarkOp::Fill: break;
         case demo::MarkOp::Add: fill_rect(s, r, m.colour, GFXMODE_ADD); break;
         case demo::MarkOp::Sub: fill_rect(s, r, m.colour, GFXMODE_SUB); break;
         case demo::MarkOp::Blend:
-          GFXFill(markA_.data(), m.base, demo::kMarkSize);
-          GFXFill(markB_.data(), m.colour, demo::kMarkSize);
-          for (int row = 0; row < demo::kMarkSize; ++row) {
-            GFXBlendBMP(s.pixels + size_t(y + row) * kWidth + x, markA_.data(), markB_.data(),
-                        m.weightBase, m.weightColour, demo::kMarkSize);
+          GFXFill(swatchA_.data(), m.base, size);
+          GFXFill(swatchB_.data(), m.colour, size);
+          for (int row = 0; row < size; ++row) {
+            GFXBlendBMP(s.pixels + size_t(m.yFromTop + row) * kWidth + m.x, swatchA_.data(),
+                        swatchB_.data(), m.weightBase, m.weightColour, size);
           }
           break;
       }
+      drawText(text_, s.pixels, m.yFromTop - 1, m.x + size + 6, m.label, kInk);
     }
+    const std::string credit = "DejaVu Sans Mono \xB7 gfx_font";
+    drawText(text_, s.pixels, demo::kLegendTop - 1, kWidth - 24 - text_width(text_, credit), credit,
+             kDim);
   }
 
-  std::vector<uint32_t> panelA_, panelB_, panelOut_, noiseBase_, markA_, markB_;
-  const GFXFont* font_ = nullptr;
+  std::vector<uint32_t> panelA_, panelB_, panelOut_, bandBase_, swatchA_, swatchB_;
+  const GFXFont* text_ = nullptr;
+  const GFXFont* banner_ = nullptr;
 };
 
 // gfx draws a glyph's strip row 0 on the lowest row of a bottom-up picture,
@@ -341,12 +436,16 @@ int main(int argc, char** argv) {
 
   Scene scene;
 #ifdef GFX_DEMO_FONT
-  GFXLoadedFont* font = nullptr;
-  TurnedFont turned;
+  GFXLoadedFont* text = nullptr;
+  GFXLoadedFont* banner = nullptr;
+  TurnedFont turnedText, turnedBanner;
   char message[200] = "";
-  if (gfxfont_load(GFX_DEMO_FONT, 14, nullptr, 0, &font, message, sizeof message) == GFXFONT_OK) {
-    turn_over(*gfxfont_record(font), &turned);
-    scene.setFont(&turned.font);
+  if (gfxfont_load(GFX_DEMO_FONT, 14, nullptr, 0, &text, message, sizeof message) == GFXFONT_OK &&
+      gfxfont_load(GFX_DEMO_BANNER_FONT, demo::kBannerPixels, nullptr, 0, &banner, message,
+                   sizeof message) == GFXFONT_OK) {
+    turn_over(*gfxfont_record(text), &turnedText);
+    turn_over(*gfxfont_record(banner), &turnedBanner);
+    scene.setFonts(&turnedText.font, &turnedBanner.font);
   } else {
     std::fprintf(stderr, "demo: no text: %s\n", message);
   }
@@ -385,7 +484,7 @@ int main(int argc, char** argv) {
     char line[96];
     std::snprintf(line, sizeof line, "path: %-5s  frame: %6.3f ms (gfx, mean of %d)",
                   opt.wide ? "wide" : "plain", average, kAverageOver);
-    scene.draw(px, frame, line);
+    scene.draw(px, frame, opt.wide, line);
     if (!direct) {
       const int w = surface->w < kWidth ? surface->w : kWidth;
       const int h = surface->h < kHeight ? surface->h : kHeight;
@@ -421,7 +520,8 @@ int main(int argc, char** argv) {
   if (xwindow) GFXSetLayerAlpha(xwindow, 256);  // an ordinary window again
 
 #ifdef GFX_DEMO_FONT
-  gfxfont_free(font);
+  gfxfont_free(text);
+  gfxfont_free(banner);
 #endif
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Checks a screenshot of the live demo: a picture with many colours, and
-// every fixed mark in place, whole, in the colour its values give.
+// Checks a screenshot of the live demo: a picture of the window's size
+// with many colours; every swatch of the legend in place, whole, in the
+// colour its values give; a background without jumps; and the banner's text
+// whole, as gfx_font draws it, somewhere in its band.
 // demo_check FILE wide|plain
 #include <png.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "demo_marks.h"
+#ifdef GFX_DEMO_BANNER_FONT
+#include "gfx/gfx.h"
+#include "gfx/gfx_font.h"
+#endif
 
 namespace {
 
@@ -64,16 +71,92 @@ uint32_t expected(const demo::Mark& m, bool wide) {
   return 0;
 }
 
-const char* name_of(demo::Place p) {
-  switch (p) {
-    case demo::Place::TopLeft: return "top left";
-    case demo::Place::TopRight: return "top right";
-    case demo::Place::BottomLeft: return "bottom left";
-    case demo::Place::BottomRight: return "bottom right";
-    case demo::Place::TopCentre: return "top centre";
+// The largest step of any channel between neighbouring rows of the bare
+// column: a gradient moves by a unit or two, a seam by tens.
+bool background_is_smooth(const Picture& pic) {
+  int worst = 0, at = 0;
+  for (int y = demo::kBareTop + 1; y < demo::kBareTop + demo::kBareRows; ++y) {
+    const uint32_t a = pic.at(demo::kBareColumn, y - 1), b = pic.at(demo::kBareColumn, y);
+    for (int k = 0; k < 3; ++k) {
+      const int step = std::abs(int(a >> (8 * k) & 0xFF) - int(b >> (8 * k) & 0xFF));
+      if (step > worst) worst = step, at = y;
+    }
   }
-  return "?";
+  if (worst <= 2) return true;
+  std::printf("FAIL: the background jumps by %d between rows %d and %d of column %d\n", worst,
+              at - 1, at, demo::kBareColumn);
+  return false;
 }
+
+#ifdef GFX_DEMO_BANNER_FONT
+struct Ink {
+  int x, y;
+};
+
+// The pixels gfx_font sets for the banner's text, from its top-left corner.
+bool banner_ink(std::vector<Ink>* ink, int* width, int* height) {
+  GFXLoadedFont* loaded = nullptr;
+  char message[200] = "";
+  if (gfxfont_load(GFX_DEMO_BANNER_FONT, demo::kBannerPixels, nullptr, 0, &loaded, message,
+                   sizeof message) != GFXFONT_OK) {
+    std::printf("FAIL: %s\n", message);
+    return false;
+  }
+  const GFXFont* font = gfxfont_record(loaded);
+  // A bottom-up picture, as gfx_font's rows count: the cell's bottom edge
+  // on the picture's last row.
+  const GFXSize size{int32_t(std::strlen(demo::kBannerText)) * demo::kBannerPixels, font->height};
+  std::vector<uint32_t> px(size_t(size.width) * size_t(size.height), 0);
+  const GFXPoint at{0, size.height - 1};
+  GFXDrawString(px.data(), &size, font, demo::kBannerText, &at, 0x00FFFFFF, 0);
+  gfxfont_free(loaded);
+  ink->clear();
+  *width = *height = 0;
+  for (int y = 0; y < size.height; ++y) {  // rows from the top
+    for (int x = 0; x < size.width; ++x) {
+      if (px[size_t(size.height - 1 - y) * size_t(size.width) + size_t(x)] == 0) continue;
+      ink->push_back({x, y});
+      if (x + 1 > *width) *width = x + 1;
+      if (y + 1 > *height) *height = y + 1;
+    }
+  }
+  if (ink->size() < 100) {
+    std::printf("FAIL: gfx_font drew only %zu pixels of the banner\n", ink->size());
+    return false;
+  }
+  return true;
+}
+
+// Somewhere in the band, every pixel of the text's ink in the banner's
+// colour: a row moved sideways against the others breaks the match. The
+// text scrolls, so it may run off either edge; three quarters of it must
+// show.
+bool banner_is_whole(const Picture& pic) {
+  std::vector<Ink> ink;
+  int w = 0, h = 0;
+  if (!banner_ink(&ink, &w, &h)) return false;
+  size_t best = 0;
+  for (int y0 = demo::kBannerTop; y0 + h <= demo::kBannerTop + demo::kBannerRows; ++y0) {
+    for (int x0 = 1 - w; x0 < pic.width; ++x0) {
+      size_t shown = 0, right = 0;
+      for (const Ink& p : ink) {
+        const int x = x0 + p.x;
+        if (x < 0 || x >= pic.width) continue;
+        ++shown;
+        if (pic.at(x, y0 + p.y) != demo::kBannerColour) break;
+        ++right;
+      }
+      if (right == shown && shown * 4 >= ink.size() * 3) return true;
+      if (right > best) best = right;
+    }
+  }
+  std::printf(
+      "FAIL: the banner's text is not whole anywhere in rows %d to %d (at best %zu of %zu "
+      "pixels in place)\n",
+      demo::kBannerTop, demo::kBannerTop + demo::kBannerRows - 1, best, ink.size());
+  return false;
+}
+#endif
 
 }  // namespace
 
@@ -98,22 +181,30 @@ int main(int argc, char** argv) {
     ++failures;
   }
 
+  if (pic.width != demo::kWidth || pic.height != demo::kHeight) {
+    std::printf("FAIL: not the window's size, %dx%d\n", demo::kWidth, demo::kHeight);
+    return 1;
+  }
+
   for (const demo::Mark& m : demo::kMarks) {
-    int x0 = 0, y0 = 0;
-    demo::mark_origin(m.place, pic.width, pic.height, &x0, &y0);
     const uint32_t want = expected(m, wide);
     int wrong = 0;
     uint32_t first_wrong = 0;
-    for (int y = y0; y < y0 + demo::kMarkSize; ++y) {
-      for (int x = x0; x < x0 + demo::kMarkSize; ++x) {
+    for (int y = m.yFromTop; y < m.yFromTop + demo::kSwatchSize; ++y) {
+      for (int x = m.x; x < m.x + demo::kSwatchSize; ++x) {
         if (pic.at(x, y) != want && wrong++ == 0) first_wrong = pic.at(x, y);
       }
     }
     if (wrong) {
-      std::printf("FAIL: %s mark: %d pixels differ from %06X, e.g. %06X\n", name_of(m.place), wrong,
-                  want, first_wrong);
+      std::printf("FAIL: %s swatch: %d pixels differ from %06X, e.g. %06X\n", m.label, wrong, want,
+                  first_wrong);
       ++failures;
     }
   }
+
+  if (!background_is_smooth(pic)) ++failures;
+#ifdef GFX_DEMO_BANNER_FONT
+  if (!banner_is_whole(pic)) ++failures;
+#endif
   return failures ? 1 : 0;
 }
