@@ -40,6 +40,10 @@ for kind in shared static; do
   step cmake --install "$work/build-$kind" --prefix "$work/installed-$kind"
   mv "$work/installed-$kind" "$work/$kind"
   prefix="$work/$kind"
+  # The licence and the documents go with the library.
+  for doc in LICENSE README.md CHANGELOG.md API.md; do
+    [ -f "$prefix/share/doc/gfx/$doc" ] || { echo "package test: $doc is not installed" >&2; exit 1; }
+  done
   libdir=$(dirname "$(dirname "$(find "$prefix" -name gfx.pc)")")
   export PKG_CONFIG_PATH="$libdir/pkgconfig"
   version=$(pkg-config --modversion gfx)
@@ -77,7 +81,11 @@ for kind in shared static; do
   step ctest --test-dir "$work/sub-$kind" --output-on-failure
 done
 
-# gfx itself configures with none of the optional packages: tests and
-# examples then need to be turned off, and nothing else.
-step cmake -S . -B "$work/bare" -DGFX_BUILD_TESTS=OFF -DGFX_BUILD_EXAMPLES=OFF "${no_optional[@]}"
+# gfx itself configures with none of the optional packages and its
+# defaults: each part that needs one is left out with one line that says so.
+step cmake -S . -B "$work/bare" "${no_optional[@]}"
+for part in "GoogleTest not found" "FreeType not found"; do
+  grep -q "^-- gfx: $part" "$log" || { cat "$log"; echo "package test: no line for: $part" >&2; exit 1; }
+done
+step cmake --build "$work/bare" -j "$jobs"
 echo "package test: passed"
