@@ -15,7 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include "png_out.h"
@@ -555,6 +554,11 @@ void byte3(Poster& p, const Fonts& f, Box b) {
 
 int main(int argc, char** argv) {
   const char* out = argc > 1 ? argv[1] : "showcase.png";
+  PngFile png;  // a target that cannot be written is known before any drawing
+  if (!png.open(out)) {
+    std::fprintf(stderr, "showcase: cannot write '%s': %s\n", out, png.reason().c_str());
+    return 1;
+  }
   Poster p;
   const Fonts f;
   GFXEnableMMX(1);  // the blend and the add and subtract noise need it
@@ -612,8 +616,8 @@ int main(int argc, char** argv) {
 
   GFXEnableSSE(0);
   GFXEnableMMX(0);
-  if (!write_png(out, p.image.data(), kWidth, kHeight)) {
-    std::fprintf(stderr, "showcase: cannot write %s\n", out);
+  if (!png.write(p.image.data(), kWidth, kHeight)) {
+    std::fprintf(stderr, "showcase: cannot write '%s': %s\n", out, png.reason().c_str());
     return 1;
   }
   std::printf("showcase: drew the poster in %.1f ms and wrote %s\n", total, out);
