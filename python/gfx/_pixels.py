@@ -653,12 +653,16 @@ def displace(dst: np.ndarray, base: np.ndarray, offsets: np.ndarray) -> None:
         Any dtype: the offsets count its bytes.
     offsets : ndarray of int32, the shape of `dst`, C-contiguous
         ``dst[r, c]`` is the word at byte ``offsets[r, c]`` of `base`; every
-        offset must lie from 0 to ``base.nbytes - 4``. Any alignment.
+        offset must lie from 0 to ``base.nbytes - 4``, at any alignment.
 
     Notes
     -----
-    Pixels are done in order, row 0 first, each read seeing the writes
-    before it, so `dst` may overlap `base` or `offsets`.
+    Pixels are done in order, row 0 first. `dst` may overlap `base`: each
+    word read sees the pixels written before it. The offsets are read as
+    they are when the call is made: it checks them and works from a private
+    copy, so `dst` may overlap `offsets` too, and no pixel written early
+    (nor another thread) can turn an offset read later into one that was
+    never checked.
     """
     dst = check.pixels("dst", dst, ndim=(2,))
     check.size_fits("dst", dst)
@@ -671,9 +675,12 @@ def displace(dst: np.ndarray, base: np.ndarray, offsets: np.ndarray) -> None:
                         f"{getattr(offsets, 'dtype', type(offsets).__name__)}")
     if not offsets.flags.c_contiguous:
         raise ValueError(f"offsets must be C-contiguous: {check._shown(offsets)}")
+    if not offsets.flags.aligned:
+        raise ValueError(f"offsets must start on a 4-byte boundary: {check._shown(offsets)}")
     check.same_shape("offsets", offsets, "dst", dst)
     if dst.size == 0:
         return
+    offsets = offsets.copy()  # the values checked below are the values read
     low, high = int(offsets.min()), int(offsets.max())
     if low < 0 or high > base.nbytes - 4:
         bad = np.argwhere((offsets < 0) | (offsets > base.nbytes - 4))[0]

@@ -122,6 +122,9 @@ CASES = [
      TypeError, "int32"),
     ("offset shape", lambda e: gfx.displace(e["a"], e["image"], np.zeros((H, 1), np.int32)),
      ValueError, "offsets has shape"),
+    ("offsets unaligned", lambda e: gfx.displace(
+        e["a"], e["image"], np.zeros(H * W * 4 + 1, np.uint8)[1:].view(np.int32).reshape(H, W)),
+     ValueError, "offsets must start on a 4-byte boundary"),
     # surfaces: state, rectangles, lines
     ("surface flipped", lambda e: gfx.Surface(e["image"][::-1]), ValueError,
      "positive row stride"),

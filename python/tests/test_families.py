@@ -421,6 +421,21 @@ def test_displace_reading_its_own_output(rng):
     np.testing.assert_array_equal(a, expected)
 
 
+def test_displace_reads_the_offsets_it_checked():
+    """offsets[0, 1] is dst[0, 0]: the word the first pixel gets (40) would be
+    read as the second pixel's offset, 40 bytes into a base of 16. The
+    offsets checked are the ones read: both pixels get the word at byte 0."""
+    buf = np.zeros(32, np.uint32)
+    dst = buf[1:3].reshape(1, 2)
+    offsets = buf[0:2].view(np.int32).reshape(1, 2)
+    base = buf[8:12]
+    base[0] = 40
+    buf[18] = 0xDEADBEEF  # at byte 40 of base, past its end
+    gfx.displace(dst, base, offsets)
+    assert buf[1:3].tolist() == [40, 40]
+    assert buf[0] == 0 and buf[18] == 0xDEADBEEF
+
+
 @pytest.mark.parametrize("layout", ["rows", "strided", "reversed"])
 def test_displace(rng, layout):
     outer, dst = cut(rng, layout, 5, 7)
