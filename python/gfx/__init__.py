@@ -21,8 +21,9 @@ from ._pixels import (ADD, ADDS, FILL, SUB, Paths, add, add_noise, add_scaled, a
                       scale, seed, set_paths, set_window_opacity, slice_noise, sub_noise,
                       sub_value, subtract, wide, zeros)
 from ._draw import Font, Surface
+from . import _version
 
-__version__ = "1.0.0"
+__version__ = _version.__version__
 library_path = _gfx_path()
 """The file the library was loaded from (or the name the system's loader took)."""
 
