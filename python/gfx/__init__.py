@@ -11,7 +11,11 @@ clipped unless the call says so.
 
 The library is found next to this package, then at the path in
 ``GFX_LIBRARY``, then through the system's loader (``libgfx.so.1``, or
-``gfx.dll`` on Windows).
+``gfx.dll`` on Windows). gfx_font, which `Font.load` needs, is found next
+to this package, then at the path in ``GFX_FONT_LIBRARY``, then beside the
+libgfx that ``GFX_LIBRARY`` names (in its folder, then in its folder's
+``gfx_font`` folder, as a CMake build lays it out), then through the
+system's loader.
 """
 
 from ._library import gfx_path as _gfx_path

@@ -59,8 +59,8 @@ def pixels(name: str, value: object, ndim: Tuple[int, ...] = (1, 2), writable: b
         raise ValueError(f"{name} must be {wanted}, not {value.ndim}-D: {_shown(value)}")
     if writable and not value.flags.writeable:
         raise ValueError(f"{name} is read-only: {_shown(value)}")
-    if value.size == 0:
-        return value
+    # An empty array goes through every check too: a view without pixels
+    # still has the strides a call would take its row step from.
     if not value.flags.aligned:
         raise ValueError(f"{name} must start on a 4-byte boundary: {_shown(value)}")
     if contiguous:

@@ -4,7 +4,10 @@
 from __future__ import annotations
 
 import ctypes
+import errno
 import os
+import stat
+import warnings
 import weakref
 from typing import List, Optional, Sequence, Tuple, Union
 
@@ -18,11 +21,17 @@ _lib = _library.gfx()
 
 _EFFECTS = ("put", "add", "sub")
 _ORIENTATION = """
-    Rows count from the bottom: with the array's height H, mask (or glyph)
-    row 0 lands on array row ``H - 1 - y`` and row r on array row
-    ``H - 1 - y + r``, so the mask is laid on the array as it is stored, and
-    y is the picture row of its bottom edge in a bottom-up bitmap. Column 0
-    lands on column x."""
+    y counts from the last row in memory: with the array's height H, mask
+    (or glyph) row 0 lands on array row ``H - 1 - y`` and row r on array row
+    ``H - 1 - y + r``, so the mask is laid on the array as it is stored.
+    y = 0 is the array's last row (index -1, ``shape[0] - 1``): the bottom
+    row of a top-down buffer, where the mask then hangs down from row y
+    counted up from the bottom; and the top row of a bottom-up DIB, where
+    the mask stands upright and y is the picture row of its bottom edge
+    counted from the top. Column 0 lands on column x."""
+
+# The characters Font.load builds when it is given none: printable Latin-1.
+_PRINTABLE = bytes(range(32, 127)) + bytes(range(160, 256))
 
 
 def _pack_bits(bits: np.ndarray) -> np.ndarray:
@@ -56,21 +65,41 @@ class Font:
         Rows of every glyph.
     spacing : int
         Pixels the pen moves past each glyph's width.
+    strip_width : int
+        Columns of the glyph strip.
     chars : str
         The character drawn by each glyph, in glyph order.
     widths : tuple of int
         Each glyph's width.
+    left_out : int
+        How many of the characters asked of `Font.load` the font does not
+        draw (the face lacks them, or they could not be rendered); 0 for a
+        font made with `from_strip`.
+
+    The attributes are read-only: the placement checks of the drawing calls
+    use them, and they describe the record the library draws from.
     """
 
     def __init__(self, record_pointer, keep: Sequence[object] = ()):
         self._record = record_pointer
         self._keep = list(keep)
         record = record_pointer.contents
-        self.height = int(record.height)
-        self.spacing = int(record.spacing)
-        self.strip_width = int(record.stripWidth)
-        self.chars = (record.charMap or b"").decode("latin-1")
-        self.widths = tuple(int(record.glyphs[g].width) for g in range(len(self.chars)))
+        self._height = int(record.height)
+        self._spacing = int(record.spacing)
+        self._strip_width = int(record.stripWidth)
+        self._chars = (record.charMap or b"").decode("latin-1")
+        self._widths = tuple(int(record.glyphs[g].width) for g in range(len(self._chars)))
+        self._left_out = 0  # Font.load counts what it leaves out
+
+    height = property(lambda self: self._height, doc="Rows of every glyph.")
+    spacing = property(lambda self: self._spacing,
+                       doc="Pixels the pen moves past each glyph's width.")
+    strip_width = property(lambda self: self._strip_width, doc="Columns of the glyph strip.")
+    chars = property(lambda self: self._chars,
+                     doc="The character drawn by each glyph, in glyph order.")
+    widths = property(lambda self: self._widths, doc="Each glyph's width.")
+    left_out = property(lambda self: self._left_out,
+                        doc="How many of the characters asked for the font does not draw.")
 
     @classmethod
     def from_strip(cls, strip: np.ndarray, glyphs: Sequence[Tuple[int, int]], chars: str,
@@ -80,8 +109,10 @@ class Font:
         Parameters
         ----------
         strip : ndarray of bool, shape (height, strip_width)
-            Strip row 0 is every glyph's bottom row (it lands lowest in the
-            picture); see `Surface.glyph` for the placement.
+            Strip row r of a glyph drawn at y lands on array row
+            ``H - 1 - y + r`` (see `Surface.glyph`): strip row 0 is the
+            glyph's bottom row in a bottom-up DIB, its top row in a top-down
+            buffer.
         glyphs : sequence of (offset, width)
             Glyph g covers strip columns offset to offset + width - 1.
         chars : str
@@ -92,8 +123,8 @@ class Font:
         """
         strip = _mask_array("strip", strip)
         height, strip_width = strip.shape
-        check.integer("strip height", height, 1)
-        check.integer("strip width", strip_width, 1)
+        check.integer("strip.shape[0]", height, 1)
+        check.integer("strip.shape[1]", strip_width, 1)
         spacing = check.integer("spacing", spacing)
         if not isinstance(chars, str):
             raise TypeError(f"chars must be a str, not {type(chars).__name__}")
@@ -108,8 +139,8 @@ class Font:
         for g, entry in enumerate(glyph_list):
             if not isinstance(entry, (tuple, list)) or len(entry) != 2:
                 raise TypeError(f"glyphs[{g}] = {entry!r} must be (offset, width)")
-            offset = check.integer(f"glyphs[{g}] offset", entry[0], 0, 65535)
-            width = check.integer(f"glyphs[{g}] width", entry[1], 0, 65535)
+            offset = check.integer(f"glyphs[{g}][0] (offset)", entry[0], 0, 65535)
+            width = check.integer(f"glyphs[{g}][1] (width)", entry[1], 0, 65535)
             if offset + width > strip_width:
                 raise ValueError(f"glyphs[{g}] = {entry!r} reaches past the strip's "
                                  f"{strip_width} columns")
@@ -122,44 +153,79 @@ class Font:
         return cls(ctypes.pointer(record), (record, bits, table, char_map))
 
     @classmethod
-    def load(cls, path: Union[str, os.PathLike], pixel_size: int,
-             chars: Optional[Union[str, bytes]] = None) -> "Font":
+    def load(cls, path: Union[str, bytes, os.PathLike], pixel_size: int,
+             chars: Optional[Union[str, bytes, bytearray]] = None) -> "Font":
         """Renders a font file at one pixel size, through gfx_font and FreeType.
 
         Parameters
         ----------
-        path : str or path-like
-            Any face FreeType reads: TrueType, OpenType, BDF, PCF.
+        path : str, bytes or path-like
+            A regular file holding any face FreeType reads: TrueType,
+            OpenType, BDF, PCF.
         pixel_size : int
             The size in pixels; a bitmap face needs a strike of that size.
-        chars : str or bytes, optional
-            The Latin-1 characters to build; by default the printable ones.
+        chars : str, bytes or bytearray, optional
+            The characters to build, in order: a str of Latin-1 characters,
+            or bytes (a bytes or bytearray object, each byte b the character
+            U+00bb). No NUL; a character given again is built once. By
+            default the printable characters of Latin-1 (32 to 126 and 160
+            to 255).
+
+        Returns
+        -------
+        Font
+            Its `left_out` says how many of the characters asked for it does
+            not draw (the face lacks them, or they could not be rendered).
+            When `chars` was given and some are left out, a `UserWarning`
+            says how many, with gfx_font's note; for the default set it does
+            not warn.
 
         Raises
         ------
         ImportError
-            gfx_font is not installed (``libgfx_font.so.1``, or the file
-            ``GFX_FONT_LIBRARY`` names).
-        OSError
-            The file cannot be read as a font at that size.
+            gfx_font is not available (see the package's search order).
+        TypeError, ValueError
+            A bad argument: `chars` of another type, a character outside
+            Latin-1 or a NUL in `chars` or `path`, `pixel_size` below 1.
+        FileNotFoundError, PermissionError, IsADirectoryError, OSError
+            The file cannot be opened, as ``open`` would say (with `errno`,
+            `strerror` and `filename`), or is not a regular file (a FIFO, a
+            device: an `OSError` that says which; a FIFO is never opened).
+        ValueError
+            The file cannot be made into a font at that size: FreeType
+            cannot read it, no character map maps any character asked for,
+            none of them has a glyph, the face has no such size, or the
+            glyphs do not fit one strip. The message is gfx_font's.
+        MemoryError
+            gfx_font ran out of memory.
         """
         library = _library.font_library()
         pixel_size = check.integer("pixel_size", pixel_size, 1)
-        encoded = os.fsencode(path)
-        if chars is None:
-            wanted, count = None, 0
-        else:
-            wanted = chars if isinstance(chars, bytes) else _latin1("chars", chars)
-            count = len(wanted)
+        wanted = _font_chars(chars)
+        encoded = _font_path(path)
+        _regular_file(path)
         out = ctypes.c_void_p()
-        message = ctypes.create_string_buffer(256)
-        status = library.gfxfont_load(encoded, pixel_size, wanted, count, ctypes.byref(out),
+        message = ctypes.create_string_buffer(512)
+        status = library.gfxfont_load(encoded, pixel_size, wanted,
+                                      0 if wanted is None else len(wanted), ctypes.byref(out),
                                       message, len(message))
-        if status != 0 or not out.value:
-            raise OSError(f"cannot load {os.fsdecode(encoded)!r} at {pixel_size} pixels: "
-                          f"{message.value.decode(errors='replace')}")
-        font = cls(library.gfxfont_record(out), ())
+        text = message.value.decode(errors="replace")
+        if status != _library.FONT_OK or not out.value:
+            raise _load_error(status, path, pixel_size, text)
+        try:
+            font = cls(library.gfxfont_record(out), ())
+            left_out = library.optional["gfxfont_left_out"]
+            asked = set(_PRINTABLE if wanted is None else wanted)
+            font._left_out = int(left_out(out)) if left_out is not None else \
+                len(asked - set(font.chars.encode("latin-1")))
+        except BaseException:
+            library.gfxfont_free(out)
+            raise
         weakref.finalize(font, library.gfxfont_free, out.value)
+        if font.left_out and wanted is not None:
+            warnings.warn(f"{os.fsdecode(encoded)!r} at {pixel_size} pixels leaves out "
+                          f"{font.left_out} of the characters asked for"
+                          + (f": {text}" if text else ""), UserWarning, stacklevel=2)
         return font
 
     def index(self, char: str) -> Optional[int]:
@@ -170,16 +236,24 @@ class Font:
     def layout(self, text: str, x: int = 0) -> List[Tuple[int, int]]:
         """Where each drawn glyph of `text` goes: ``(glyph, pen)`` pairs from pen `x`.
 
-        Characters the font lacks are skipped and do not move the pen.
+        `text` is taken as `Surface.text` takes it: Latin-1 characters
+        without NUL, anything else raises ValueError. Characters of Latin-1
+        that the font lacks are skipped and do not move the pen.
         """
         return self._walk(text, x)[0]
 
     def measure(self, text: str) -> int:
-        """How far the pen moves over `text`: the sum of each glyph's width and the spacing."""
+        """How far the pen moves over `text`: the sum of each glyph's width and the spacing.
+
+        `text` is checked as in `layout`.
+        """
         return self._walk(text, 0)[1]
 
     def _walk(self, text: str, x: int) -> Tuple[List[Tuple[int, int]], int]:
         """The ``(glyph, pen)`` pairs of `text` from pen `x`, and the pen after them."""
+        if not isinstance(text, str):
+            raise TypeError(f"text must be a str, not {type(text).__name__}")
+        _latin1("text", text)
         pen, placed = x, []
         for char in text:
             g = self.index(char)
@@ -201,6 +275,85 @@ def _latin1(name: str, text: str) -> bytes:
     return encoded
 
 
+def _font_chars(chars: object) -> Optional[bytes]:
+    """`chars` of Font.load as the bytes handed to gfx_font, or None for the default set."""
+    if chars is None:
+        return None
+    if isinstance(chars, str):
+        return _latin1("chars", chars)
+    if isinstance(chars, (bytes, bytearray)):
+        wanted = bytes(chars)
+        if b"\0" in wanted:
+            raise ValueError(f"chars = {chars!r} holds a NUL byte")
+        return wanted
+    raise TypeError(f"chars must be a str, bytes or bytearray, not {type(chars).__name__} "
+                    f"{chars!r}")
+
+
+def _font_path(path: object) -> bytes:
+    """`path` of Font.load as the bytes handed to gfx_font."""
+    try:
+        encoded = os.fsencode(path)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"path must be a str, bytes or path-like object, not "
+                        f"{type(path).__name__}") from None
+    if b"\0" in encoded:
+        # ctypes would hand the C library only the part before it: another file.
+        raise ValueError(f"path = {path!r} holds a NUL character (embedded null byte)")
+    return encoded
+
+
+_NOT_REGULAR = ((stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device"),
+                (stat.S_ISBLK, "a block device"), (stat.S_ISSOCK, "a socket"))
+
+
+def _regular_file(path) -> None:
+    """Raises the OSError the system gives for `path`, or one for a file that is not regular.
+
+    gfx_font opens the file itself; asked here first, the error is the
+    system's own (FileNotFoundError with errno, strerror and filename), and
+    a FIFO is never opened (opening one waits for a writer).
+    """
+    mode = os.stat(path).st_mode
+    if stat.S_ISREG(mode):
+        return
+    if stat.S_ISDIR(mode):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)
+    kind = next((what for test, what in _NOT_REGULAR if test(mode)), "of another kind")
+    raise OSError(f"cannot load {os.fsdecode(os.fspath(path))!r}: it is {kind}, not a "
+                  f"regular file")
+
+
+def _system_error(path) -> Optional[OSError]:
+    """The OSError opening `path` for reading gives now, or None when it opens."""
+    try:
+        descriptor = os.open(path, os.O_RDONLY | getattr(os, "O_NONBLOCK", 0))
+    except OSError as error:
+        return error
+    os.close(descriptor)
+    return None
+
+
+def _load_error(status: int, path, pixel_size: int, message: str) -> BaseException:
+    """The exception for a failed gfxfont_load, with gfx_font's message."""
+    shown = os.fsdecode(os.fspath(path))
+    text = f"cannot load {shown!r} at {pixel_size} pixels: {message or 'no message'}"
+    if status == _library.FONT_NO_FILE:
+        return _system_error(path) or OSError(text)
+    if status == _library.FONT_NOT_REGULAR:
+        if os.path.isdir(path):
+            return IsADirectoryError(errno.EISDIR, text, path)
+        return OSError(text)
+    if status == _library.FONT_NO_MEMORY:
+        return MemoryError(text)
+    if status in (_library.FONT_BAD_ARGUMENT, _library.FONT_BAD_FACE, _library.FONT_BAD_SIZE,
+                  _library.FONT_TOO_WIDE, _library.FONT_NO_CHARMAP, _library.FONT_NO_GLYPHS):
+        return ValueError(text)
+    if status == _library.FONT_OK:
+        return RuntimeError(f"{text}: gfx_font reported success without a font")
+    return RuntimeError(f"{text} (gfx_font status {status}, which this package does not know)")
+
+
 class Surface:
     """A 2-D uint32 array with the drawing state of the surface calls.
 
@@ -209,7 +362,8 @@ class Surface:
     pixels : ndarray of uint32, 2-D
         The array drawn on, kept (not copied). It may be a view with a
         positive row stride in whole pixels; nothing outside the view is
-        ever written.
+        ever written. The surface keeps the view's shape and strides as
+        they are when it is made: an empty view draws nothing.
     color : int
         The drawing colour value.
     mode : int
@@ -222,20 +376,33 @@ class Surface:
 
     Notes
     -----
-    Two row rules. Rectangles, axis lines, masks, glyphs and text count rows
-    from the bottom, as in a bottom-up bitmap: y = 0 is the array's last
-    row. The three lines count rows directly: y = 0 is the array's row 0.
+    Two row rules. Rectangles, axis lines, masks, glyphs and text count y
+    from the last row in memory: y = 0 is the array's last row (index -1,
+    ``shape[0] - 1``) and row y is array row ``height - 1 - y``. That is the
+    bottom row of a top-down buffer (y then counts up from the bottom) and
+    the top row of a bottom-up DIB (y then counts down from the top, as
+    picture rows usually do). The three lines count rows directly: y = 0 is
+    the array's row 0.
     """
 
     def __init__(self, pixels: np.ndarray, color: int = 0xFFFFFFFF, mode: int = FILL,
                  ceiling: int = 0xFFFFFFFF, alpha: int = 255):
         pixels = check.pixels("pixels", pixels, ndim=(2,), negative_rows=False)
         check.size_fits("pixels", pixels)
-        self._pixels = pixels
+        # The checks use the layout kept here and the library the record made
+        # from it; the surface holds a view of its own, so that reshaping the
+        # caller's array changes neither.
+        self._pixels = pixels.view()
+        self._height, self._width = pixels.shape
+        self._empty = pixels.size == 0
+        step = check.row_step(pixels)
+        # Clipping keeps to whole rows of memory, which are the view's rows
+        # only when they lie edge to edge.
+        self._whole_rows = self._height <= 1 or step == self._width
         self._record = _library.SurfaceRecord()
-        self._record.pixels = check.address(pixels) if pixels.size else None
-        self._record.width = check.row_step(pixels)
-        self._record.height = pixels.shape[0]
+        self._record.pixels = None if self._empty else check.address(pixels)
+        self._record.width = self._width if self._empty else step
+        self._record.height = self._height
         self._record.pitch = 4 * self._record.width
         self.color, self.mode, self.ceiling, self.alpha = color, mode, ceiling, alpha
 
@@ -245,11 +412,11 @@ class Surface:
 
     @property
     def width(self) -> int:
-        return self._pixels.shape[1]
+        return self._width
 
     @property
     def height(self) -> int:
-        return self._pixels.shape[0]
+        return self._height
 
     @property
     def color(self) -> int:
@@ -292,16 +459,17 @@ class Surface:
         return check.integer(name, value, 0, self.height - 1)
 
     def _point(self, which: str, x: int, y: int) -> Tuple[int, int]:
-        return self._column(f"{which} x", x), self._row(f"{which} y", y)
+        """End point `which` (0 or 1) of a line: parameters x0, y0 or x1, y1."""
+        return self._column(f"x{which}", x), self._row(f"y{which}", y)
 
     # ---- rectangles and axis lines ----
 
     def fill_rect(self, left: int, top: int, right: int, bottom: int) -> None:
         """Fills columns left to right of rows top to bottom, inclusive (``GFXFillRect``).
 
-        Rows count from the bottom: row y is array row ``height - 1 - y``.
-        Every bound must lie on the surface, with ``left <= right`` and
-        ``top <= bottom``.
+        Rows count from the last row in memory: row y is array row
+        ``height - 1 - y`` (see `Surface`). Every bound must lie on the
+        surface, with ``left <= right`` and ``top <= bottom``.
 
         Notes
         -----
@@ -323,7 +491,8 @@ class Surface:
     def hline(self, left: int, right: int, y: int) -> None:
         """Draws row y from column left to right, inclusive (``GFXDrawHorizontalLine``).
 
-        Rows count from the bottom. `ADD` and `SUB` change all four bytes on
+        Rows count from the last row in memory: row y is array row
+        ``height - 1 - y`` (see `Surface`). `ADD` and `SUB` change all four bytes on
         every path; `ADDS` is refused.
         """
         self._axis_mode("horizontal lines")
@@ -337,7 +506,8 @@ class Surface:
     def vline(self, x: int, top: int, bottom: int) -> None:
         """Draws column x from row top to row bottom, inclusive (``GFXDrawVerticalLine``).
 
-        Rows count from the bottom. `ADD` and `SUB` change all four bytes
+        Rows count from the last row in memory: row y is array row
+        ``height - 1 - y`` (see `Surface`). `ADD` and `SUB` change all four bytes
         with the MMX switch set, bytes 0 to 2 (byte 3 kept) with it clear;
         `ADDS` is refused.
         """
@@ -351,8 +521,8 @@ class Surface:
     # ---- lines ----
 
     def _line(self, name: str, x0: int, y0: int, x1: int, y1: int) -> None:
-        start, end = _library.Point(*self._point("from", x0, y0)), \
-            _library.Point(*self._point("to", x1, y1))
+        start, end = _library.Point(*self._point("0", x0, y0)), \
+            _library.Point(*self._point("1", x1, y1))
         getattr(_lib, name)(ctypes.byref(self._record), ctypes.byref(start), ctypes.byref(end))
 
     def line(self, x0: int, y0: int, x1: int, y1: int) -> None:
@@ -374,11 +544,11 @@ class Surface:
         """
         # Both pixels of every step lie within the box of the end points,
         # so end points on the surface keep the line on it.
-        self._point("from", x0, y0)
-        self._point("to", x1, y1)
+        self._point("0", x0, y0)
+        self._point("1", x1, y1)
         if max(x0, x1, y0, y1) > 32767:
-            raise ValueError(f"line ({x0}, {y0}) to ({x1}, {y1}): antialiased lines take "
-                             f"coordinates up to 32767")
+            raise ValueError(f"x0 = {x0}, y0 = {y0}, x1 = {x1}, y1 = {y1}: antialiased lines "
+                             f"take coordinates up to 32767")
         self._line("GFXDrawAALine", x0, y0, x1, y1)
 
     def blend_line(self, x0: int, y0: int, x1: int, y1: int) -> None:
@@ -395,22 +565,24 @@ class Surface:
 
     def _target(self, clip: bool) -> Tuple[int, _library.Size]:
         clip = check.flag("clip", clip)
-        if clip and not self._pixels.flags.c_contiguous:
+        if clip and not self._whole_rows and not self._empty:
             raise ValueError("clip=True needs C-contiguous pixels: the library clips to the "
                              "whole rows of memory, which would reach past this view")
-        return check.address(self._pixels), _library.Size(self._record.width, self.height)
+        # The target's width is the row step: the library steps rows by it.
+        return self._record.pixels or 0, _library.Size(self._record.width, self._height)
 
-    def _place(self, what: str, x: int, y: int, width: int, height: int, clip: bool) -> None:
+    def _place(self, what: str, x: int, y: int, width: int, height: int, clip: bool,
+               x_name: str = "x") -> None:
         """Refuses a placement that leaves the surface, unless clipping is asked for."""
-        check.integer("x", x)
+        check.integer(x_name, x)
         check.integer("y", y)
         if clip or width <= 0 or height <= 0:
             return
-        first_row = self.height - 1 - y
-        if x < 0 or x + width > self.width or first_row < 0 or first_row + height > self.height:
-            raise ValueError(f"{what} of {width} x {height} at x = {x}, y = {y} reaches outside "
-                             f"the {self.width} x {self.height} surface (columns x to "
-                             f"x + {width - 1}, array rows {first_row} to "
+        first_row = self._height - 1 - y
+        if x < 0 or x + width > self._width or first_row < 0 or first_row + height > self._height:
+            raise ValueError(f"{what} of {width} x {height} at {x_name} = {x}, y = {y} reaches "
+                             f"outside the {self._width} x {self._height} surface (columns "
+                             f"{x} to {x + width - 1}, array rows {first_row} to "
                              f"{first_row + height - 1}); pass clip=True to clip it")
 
     def _effect_color(self, effect: str, color: Optional[int]) -> Tuple[int, int]:
@@ -446,6 +618,8 @@ class Surface:
         self._place("mask", x, y, mask.shape[1], mask.shape[0], clip)
         if mask.size == 0:
             return
+        if self._empty:
+            return  # no pixel to draw on
         bits = _pack_bits(mask)
         function = (_lib.GFXPutMonoBMP, _lib.GFXAddMonoBMP, _lib.GFXSubMonoBMP)[code]
         function(target, ctypes.byref(size), check.address(bits),
@@ -467,6 +641,8 @@ class Surface:
         code, color = self._effect_color(effect, color)
         target, size = self._target(clip)
         self._place("glyph", x, y, font.widths[index], font.height, clip)
+        if self._empty:
+            return  # no pixel to draw on
         function = (_lib.GFXPutMonoFontChr, _lib.GFXAddMonoFontChr, _lib.GFXSubMonoFontChr)[code]
         function(target, ctypes.byref(size), font._record, index,
                  ctypes.byref(_library.Point(x, y)), color)
@@ -476,9 +652,11 @@ class Surface:
         """Draws a string of Latin-1 characters from pen x (``GFXDrawString``).
 
         Each character is drawn with its glyph at the pen, which then moves
-        right by the glyph's width and the font's spacing; characters the
-        font lacks are skipped without moving it. Every glyph is placed as
-        `mask` places a mask; arguments as in `mask`.
+        right by the glyph's width and the font's spacing; characters of
+        Latin-1 the font lacks are skipped without moving it. A character
+        outside Latin-1, or a NUL, raises ValueError (as `Font.measure`
+        does): it has no 8-bit code to draw. Every glyph is placed as `mask`
+        places a mask; arguments as in `mask`.
 
         Returns
         -------
@@ -500,8 +678,9 @@ class Surface:
         for g, at in placed + [(None, pen)]:
             check.integer("the pen", at)  # the library's pen is a 32-bit integer
             if g is not None:
-                self._place(f"glyph {font.chars[g]!r}", at, y, font.widths[g], font.height, clip)
-        if encoded:
+                self._place(f"glyph {font.chars[g]!r}", at, y, font.widths[g], font.height, clip,
+                            "the pen")
+        if encoded and not self._empty:
             _lib.GFXDrawString(target, ctypes.byref(size), font._record, encoded,
                                ctypes.byref(_library.Point(x, y)), color, code)
         return pen

@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: MIT
 """Finding and loading the native libraries: libgfx and, when present, gfx_font.
 
-The search order is the same for both: the file next to this package, then
-the file an environment variable names, then the system's loader. The first
-file found is the one used; when it is not a library of major version 1 with
-every export, the import fails with the reason rather than trying the next.
+libgfx is looked for next to this package, then at the file GFX_LIBRARY
+names, then through the system's loader. gfx_font is looked for the same
+way with GFX_FONT_LIBRARY, and before the system's loader also beside the
+libgfx that GFX_LIBRARY named: in its folder, and in that folder's gfx_font/
+(where a CMake build folder puts it). The first file found is the one used;
+when it is not a library of major version 1 with every export, loading fails
+with the reason rather than trying the next.
 """
 
 from __future__ import annotations
@@ -130,6 +133,16 @@ FONT_EXPORTS: Dict[str, Tuple[object, Sequence[object]]] = {
     "gfxfont_free": (None, [c_ptr]),
 }
 
+# Exports that a gfx_font of major version 1 may lack (an older build):
+# bound when present, None on the library object when not.
+FONT_OPTIONAL: Dict[str, Tuple[object, Sequence[object]]] = {
+    "gfxfont_left_out": (c_i32, [c_ptr]),
+}
+
+# gfxfont_load's statuses.
+FONT_OK, FONT_BAD_ARGUMENT, FONT_NO_FILE, FONT_BAD_FACE, FONT_BAD_SIZE, FONT_TOO_WIDE, \
+    FONT_NO_MEMORY, FONT_NOT_REGULAR, FONT_NO_CHARMAP, FONT_NO_GLYPHS = range(10)
+
 
 def file_name(stem: str) -> str:
     """The platform's file name of library `stem` at major version 1."""
@@ -187,7 +200,10 @@ def elf_soname(path: str) -> Optional[str]:
     raise ValueError("its string table lies outside the file")
 
 
-def _bind(lib: ctypes.CDLL, exports: Dict[str, Tuple[object, Sequence[object]]], where: str):
+Exports = Dict[str, Tuple[object, Sequence[object]]]
+
+
+def _bind(lib: ctypes.CDLL, exports: Exports, where: str, optional: Optional[Exports] = None):
     missing = [name for name in exports if not hasattr(lib, name)]
     if missing:
         raise ImportError(
@@ -198,6 +214,14 @@ def _bind(lib: ctypes.CDLL, exports: Dict[str, Tuple[object, Sequence[object]]],
         function = getattr(lib, name)
         function.restype = result
         function.argtypes = list(arguments)
+    bound = {}
+    for name, (result, arguments) in (optional or {}).items():
+        function = getattr(lib, name, None)
+        if function is not None:
+            function.restype = result
+            function.argtypes = list(arguments)
+        bound[name] = function
+    lib.optional = bound
     return lib
 
 
@@ -217,45 +241,56 @@ def _open_file(path: str, stem: str) -> ctypes.CDLL:
         raise ImportError(f"{path} could not be loaded: {error}") from None
 
 
-def load(stem: str, variable: str,
-         exports: Dict[str, Tuple[object, Sequence[object]]]) -> Tuple[ctypes.CDLL, str]:
+def load(stem: str, variable: str, exports: Exports, optional: Optional[Exports] = None,
+         folders: Sequence[Tuple[str, str]] = ()) -> Tuple[ctypes.CDLL, str]:
     """Loads library `stem`; returns it with the place it was found.
 
-    Raises ImportError saying where it looked when no file is found, or why
-    the file found cannot be used.
+    Looks next to the package, at the file `variable` names, in each of
+    `folders` (pairs of a folder and what it is), then through the system's
+    loader. Raises ImportError saying where it looked when no file is found,
+    or why the file found cannot be used.
     """
     name = file_name(stem)
     looked: List[str] = []
     beside = os.path.join(_HERE, name)
     if os.path.exists(beside):
-        return _bind(_open_file(beside, stem), exports, beside), beside
+        return _bind(_open_file(beside, stem), exports, beside, optional), beside
     looked.append(f"next to the package ({beside}: no such file)")
 
     named = os.environ.get(variable)
     if named:
         if os.path.isfile(named):
-            return _bind(_open_file(named, stem), exports, named), named
+            return _bind(_open_file(named, stem), exports, named, optional), named
         looked.append(f"{variable} ({named}: no such file)")
     else:
         looked.append(f"{variable} (not set)")
+
+    for folder, what in folders:
+        candidate = os.path.join(folder, name)
+        if os.path.isfile(candidate):
+            return _bind(_open_file(candidate, stem), exports, candidate, optional), candidate
+        looked.append(f"{what} ({candidate}: no such file)")
 
     try:
         lib = ctypes.CDLL(name)
     except OSError as error:
         looked.append(f"the system's loader ({name}: {error})")
         raise ImportError(f"{name} not found; looked " + "; ".join(looked)) from None
-    return _bind(lib, exports, f"{name} from the system's loader"), name
+    return _bind(lib, exports, f"{name} from the system's loader", optional), name
 
 
 _gfx: Optional[ctypes.CDLL] = None
 _gfx_path = ""
+_gfx_from_variable = False
 
 
 def gfx() -> ctypes.CDLL:
     """libgfx, loaded on first use."""
-    global _gfx, _gfx_path
+    global _gfx, _gfx_path, _gfx_from_variable
     if _gfx is None:
         _gfx, _gfx_path = load("gfx", "GFX_LIBRARY", EXPORTS)
+        _gfx_from_variable = _gfx_path == os.environ.get("GFX_LIBRARY") \
+            and _gfx_path != os.path.join(_HERE, file_name("gfx"))
     return _gfx
 
 
@@ -265,19 +300,32 @@ def gfx_path() -> str:
 
 
 _font: Optional[ctypes.CDLL] = None
+_font_path = ""
 _font_error: Optional[str] = None
 
 
 def font_library() -> ctypes.CDLL:
     """gfx_font, loaded on first use; raises ImportError when it is not there."""
-    global _font, _font_error
+    global _font, _font_path, _font_error
     if _font is None:
         if _font_error is not None:
             raise ImportError(_font_error)
         gfx()  # gfx_font needs libgfx in the process first
+        folders: List[Tuple[str, str]] = []
+        if _gfx_from_variable:
+            folder = os.path.dirname(_gfx_path) or os.curdir
+            folders = [(folder, "beside the libgfx GFX_LIBRARY names"),
+                       (os.path.join(folder, "gfx_font"), "in its gfx_font folder")]
         try:
-            _font, _ = load("gfx_font", "GFX_FONT_LIBRARY", FONT_EXPORTS)
+            _font, _font_path = load("gfx_font", "GFX_FONT_LIBRARY", FONT_EXPORTS, FONT_OPTIONAL,
+                                     folders)
         except ImportError as error:
             _font_error = f"gfx_font is not available: {error}"
             raise ImportError(_font_error) from None
     return _font
+
+
+def font_path() -> str:
+    """The file gfx_font was loaded from (or the name the system's loader took)."""
+    font_library()
+    return _font_path

@@ -184,14 +184,15 @@ def _rows(unit: int, *arrays: np.ndarray) -> Iterator[Tuple[Tuple[int, ...], int
         yield tuple(b + r * a.strides[0] for b, a in zip(bases, arrays)), int(first.shape[1])
 
 
-def _span_arrays(dst: np.ndarray, *sources: Tuple[str, np.ndarray]) -> np.ndarray:
-    dst = check.pixels("dst", dst)
-    check.size_fits("dst", dst)
-    check.count_fits("dst", dst)
-    for name, src in sources:
-        check.pixels(name, src, writable=False)
-        check.same_shape(name, src, "dst", dst)
-        check.same_or_apart("dst", dst, name, src)
+def _span_arrays(dst: np.ndarray, *sources: Tuple[str, np.ndarray],
+                 name: str = "dst") -> np.ndarray:
+    dst = check.pixels(name, dst)
+    check.size_fits(name, dst)
+    check.count_fits(name, dst)
+    for source_name, src in sources:
+        check.pixels(source_name, src, writable=False)
+        check.same_shape(source_name, src, name, dst)
+        check.same_or_apart(name, dst, source_name, src)
     return dst
 
 
@@ -305,8 +306,8 @@ def pset(dst: np.ndarray, index: Union[int, Tuple[int, int]], color: int,
     else:
         if not isinstance(index, tuple) or len(index) != 2:
             raise TypeError(f"index = {index!r} must be (row, column) for a 2-D array")
-        row = check.integer("index row", index[0], 0, dst.shape[0] - 1)
-        column = check.integer("index column", index[1], 0, dst.shape[1] - 1)
+        row = check.integer("index[0]", index[0], 0, dst.shape[0] - 1)
+        column = check.integer("index[1]", index[1], 0, dst.shape[1] - 1)
         address = check.address(dst) + row * dst.strides[0] + column * dst.strides[1]
     _lib.GFXPset(address, color, mode)
 
@@ -464,7 +465,7 @@ def monotone(pixels: np.ndarray, level: int) -> None:
     pixel's grey with only the MMX switch set. The plain path does every
     pixel and keeps byte 3.
     """
-    pixels = _span_arrays(pixels)
+    pixels = _span_arrays(pixels, name="pixels")
     level = check.colour("level", level)
     for (p,), n in _rows(2, pixels):
         _lib.GFXMonotone(p, level, n)

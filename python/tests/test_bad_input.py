@@ -2,8 +2,6 @@
 """Bad arguments raise a clear error naming the argument, before any call
 into the library: the arrays and the memory around them stay as they were."""
 
-import os
-
 import numpy as np
 import pytest
 
@@ -69,7 +67,7 @@ CASES = [
     ("3-D", lambda e: gfx.fill(e["image"].reshape(H, 2, W // 2), 1), ValueError, "1-D or 2-D"),
     ("columns apart", lambda e: gfx.fill(e["image"][:, ::2], 0), ValueError, "column stride"),
     ("bytes apart", lambda e: gfx.monotone(e["image"].view(np.uint8)[:, 1:-3].view(np.uint32),
-                                          0), ValueError, "dst"),
+                                          0), ValueError, "pixels must start"),
     ("read-only", lambda e: gfx.add_value(_readonly(np.random.default_rng(1)), 1), ValueError,
      "read-only"),
     ("blur view", lambda e: gfx.blur(e["a"], e["a"]), ValueError, "C-contiguous"),
@@ -103,8 +101,8 @@ CASES = [
     ("noise amplitude", lambda e: gfx.sub_noise(e["image"], 2**31), ValueError, "amplitude"),
     ("table", lambda e: gfx.lookup(e["a"], e["b"], np.zeros(255, np.uint32)), ValueError,
      "256 entries"),
-    ("pset row", lambda e: gfx.pset(e["a"], (H, 0), 1), ValueError, "index row"),
-    ("pset -1", lambda e: gfx.pset(e["a"], (0, -1), 1), ValueError, "index column = -1"),
+    ("pset row", lambda e: gfx.pset(e["a"], (H, 0), 1), ValueError, f"index[0] = {H}"),
+    ("pset -1", lambda e: gfx.pset(e["a"], (0, -1), 1), ValueError, "index[1] = -1"),
     ("pset 1-D", lambda e: gfx.pset(e["image"][0], W, 1), ValueError, f"index = {W}"),
     ("pset mode", lambda e: gfx.pset(e["a"], (0, 0), 1, gfx.ADDS), ValueError, "mode = 3"),
     ("decode", lambda e: gfx.decode_rgb(-5), ValueError, "value = -5"),
@@ -138,9 +136,17 @@ CASES = [
     ("vline", lambda e: e["surface"].vline(0, 0, H), ValueError, f"bottom = {H}"),
     ("vline adds", lambda e: (setattr(e["surface"], "mode", gfx.ADDS),
                               e["surface"].vline(0, 0, 1)), ValueError, "ADDS"),
-    ("line", lambda e: e["surface"].line(0, 0, W, 0), ValueError, f"to x = {W}"),
-    ("blend line", lambda e: e["surface"].blend_line(0, -1, 0, 0), ValueError, "from y = -1"),
-    ("aa line", lambda e: e["surface"].aa_line(1, 1, 2, H), ValueError, f"to y = {H}"),
+    # the three lines name their end points as their parameters do
+    ("line x1", lambda e: e["surface"].line(0, 0, W, 0), ValueError, f"x1 = {W} is outside"),
+    ("line x0", lambda e: e["surface"].line(-1, 0, 0, 0), ValueError, "x0 = -1 is outside"),
+    ("blend line y0", lambda e: e["surface"].blend_line(0, -1, 0, 0), ValueError,
+     "y0 = -1 is outside"),
+    ("blend line x1", lambda e: e["surface"].blend_line(0, 0, W + 2, 0), ValueError,
+     f"x1 = {W + 2} is outside"),
+    ("aa line y1", lambda e: e["surface"].aa_line(1, 1, 2, H), ValueError,
+     f"y1 = {H} is outside"),
+    ("aa line x0", lambda e: e["surface"].aa_line(W, 1, 2, 1), ValueError,
+     f"x0 = {W} is outside"),
     # masks, glyphs, text
     ("mask dtype", lambda e: e["surface"].mask(np.ones((2, 2), np.uint8), 0, 1), TypeError,
      "dtype bool"),
@@ -158,11 +164,22 @@ CASES = [
     ("text latin-1", lambda e: e["surface"].text(e["font"], "A\u20ac", 0, 2), ValueError,
      "not Latin-1"),
     ("text NUL", lambda e: e["surface"].text(e["font"], "A\0B", 0, 2), ValueError, "NUL"),
+    # measuring takes text as drawing does: what cannot be drawn is not skipped
+    ("measure latin-1", lambda e: e["font"].measure("\u20acuro"), ValueError, "not Latin-1"),
+    ("layout latin-1", lambda e: e["font"].layout("AB\u0100"), ValueError, "not Latin-1"),
+    ("measure NUL", lambda e: e["font"].measure("A\0B"), ValueError, "NUL"),
+    ("measure bytes", lambda e: e["font"].measure(b"AB"), TypeError, "text must be a str"),
+    ("text pen past", lambda e: e["surface"].text(e["font"], "BA", W - 6, 2), ValueError,
+     f"glyph 'A' of 3 x 3 at the pen = {W - 1}"),
     ("text pen", lambda e: e["image_surface"].text(
         gfx.Font.from_strip(np.ones((1, 1), bool), [(0, 1)], "A", 2**31 - 2), "AA", 0, 0,
         clip=True), ValueError, "the pen"),
     ("strip glyph", lambda e: gfx.Font.from_strip(np.ones((2, 4), bool), [(2, 3)], "A"),
      ValueError, "glyphs[0]"),
+    ("strip glyph width", lambda e: gfx.Font.from_strip(np.ones((2, 4), bool), [(0, -1)], "A"),
+     ValueError, "glyphs[0][1] (width) = -1"),
+    ("strip rows", lambda e: gfx.Font.from_strip(np.ones((0, 4), bool), [(0, 1)], "A"),
+     ValueError, "strip.shape[0] = 0"),
     ("strip chars", lambda e: gfx.Font.from_strip(np.ones((2, 4), bool), [(0, 1), (1, 1)], "AA"),
      ValueError, "more than once"),
     ("strip count", lambda e: gfx.Font.from_strip(np.ones((2, 4), bool), [(0, 1)], "AB"),
@@ -180,21 +197,6 @@ def test_bad_input_raises_before_any_call(arrays, calls, call, error, words):
     assert calls == [], f"the library was called: {calls}"
     for outer, kept in zip(outers, before):
         np.testing.assert_array_equal(outer, kept)
-
-
-def test_a_font_file_that_cannot_be_loaded_raises(tmp_path):
-    try:
-        gfx._library.font_library()
-    except ImportError:
-        pytest.skip("gfx_font is not built")
-    with pytest.raises(ValueError, match="pixel_size = 0"):
-        gfx.Font.load(tmp_path / "x.ttf", 0)
-    with pytest.raises(OSError, match="x.ttf"):
-        gfx.Font.load(tmp_path / "x.ttf", 12)
-    bad = tmp_path / "bad.ttf"
-    bad.write_bytes(os.urandom(64))
-    with pytest.raises(OSError, match="bad.ttf"):
-        gfx.Font.load(bad, 12)
 
 
 def test_antialiased_lines_between_points_on_the_surface_stay_on_it(rng):

@@ -578,6 +578,78 @@ def test_lines_every_pair_of_end_points(rng, kind):
             np.testing.assert_array_equal(outer, expected, err_msg=f"{(x0, y0, x1, y1)}")
 
 
+# Views without pixels, each in a larger array: (rows, columns, row stride).
+EMPTY_VIEWS = {
+    "no columns, strided": lambda o: o[1:9:2, :0],     # (4, 0), rows 16 bytes apart
+    "no columns": lambda o: o[:, :0],
+    "no rows": lambda o: o[3:3],
+    "neither": lambda o: o[2:2, 1:1],
+}
+
+
+@pytest.mark.parametrize("view", list(EMPTY_VIEWS))
+@pytest.mark.parametrize("clip", [True, False])
+def test_an_empty_surface_draws_nothing(rng, view, clip):
+    """The library clips to the rows of memory it is given: an empty view
+    has none, whatever its row stride says."""
+    outer = pixels(rng, (10, 2))
+    kept = outer.copy()
+    surface = gfx.Surface(EMPTY_VIEWS[view](outer))
+    font = gfx.Font.from_strip(np.ones((4, 3), bool), [(0, 3), (0, 0)], "AB", spacing=1)
+    calls = [lambda: surface.mask(np.ones((4, 4), bool), 0, 3, clip=clip),
+             lambda: surface.glyph(font, 0, 0, 3, clip=clip),
+             lambda: surface.glyph(font, 1, 0, 3, clip=clip),  # a glyph without columns
+             lambda: surface.text(font, "ABBA", 0, 3, clip=clip)]
+    for call in calls:
+        try:
+            call()
+        except ValueError:
+            assert not clip  # only a placement that leaves the surface is refused
+        np.testing.assert_array_equal(outer, kept)
+
+
+def test_a_surface_keeps_the_layout_it_was_made_with(rng):
+    """Reshaping the array it was given changes neither its checks nor what it draws."""
+    outer, view = guarded(rng, (4, 8))
+    block = np.ascontiguousarray(view)
+    surface = gfx.Surface(block, color=0x01020304)
+    surface.pixels.shape = (8, 4)
+    assert (surface.height, surface.width) == (4, 8)
+    with pytest.raises(ValueError, match="bottom = 7"):
+        surface.fill_rect(0, 0, 3, 7)
+    kept = block.copy()
+    surface.fill_rect(0, 0, 7, 0)  # row 0: the last row of memory
+    kept[3] = 0x01020304
+    np.testing.assert_array_equal(block, kept)
+
+
+# Calls whose y counts from the last row in memory, and what their docstrings say of it.
+BOTTOM_ROW_CALLS = [gfx.Surface.fill_rect, gfx.Surface.hline, gfx.Surface.vline,
+                    gfx.Surface.mask, gfx.Surface.glyph, gfx.Surface.text]
+
+
+def _words(text):
+    return " ".join(text.split())
+
+
+def test_the_row_rule_is_stated_for_both_buffer_orders():
+    """y = 0 is the last row in memory: the bottom of a top-down buffer and the
+    top of a bottom-up DIB. Each call says so; none says rows count from the
+    bottom as in a bottom-up bitmap, which is the other way round."""
+    for call in BOTTOM_ROW_CALLS:
+        assert "last row in memory" in _words(call.__doc__), call.__qualname__
+    for text in [gfx.Surface.__doc__, gfx.Surface.mask.__doc__]:
+        words = _words(text)
+        assert "bottom row of a top-down buffer" in words
+        assert "top row of a bottom-up DIB" in words
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")
+    with open(readme, encoding="utf-8") as f:
+        words = _words(f.read())
+    assert "the last row in memory" in words and "top of a bottom-up DIB" in words
+    for text in [call.__doc__ for call in BOTTOM_ROW_CALLS] + [gfx.Surface.__doc__, words]:
+        assert "as in a bottom-up bitmap" not in _words(text)
+
+
 def test_bottom_rows_and_direct_rows_differ(rng):
     """The same y lands on array row H - 1 - y for rectangles and on row y for lines."""
     view = np.zeros((H, W), np.uint32)

@@ -18,6 +18,7 @@ import gfx
 
 PACKAGE = os.path.dirname(gfx.__file__)
 LIBRARY = os.environ["GFX_LIBRARY"]
+FONT_LIBRARY = os.environ.get("GFX_FONT_LIBRARY")
 FAKE_V2 = os.environ.get("GFX_TEST_FAKE_V2")
 FAKE_PARTIAL = os.environ.get("GFX_TEST_FAKE_PARTIAL")
 
@@ -25,7 +26,7 @@ PROBE = "import gfx, numpy as np; a = np.zeros(5, np.uint32); gfx.fill(a, 7); " 
         "print(gfx.library_path); print(int(a.sum()))"
 
 
-def run(tmp_path, env, beside=None):
+def run(tmp_path, env, beside=None, probe=PROBE):
     """Imports a copy of the package with `env`; `beside` is put next to it."""
     root = tmp_path / "site"
     shutil.copytree(PACKAGE, root / "gfx", ignore=shutil.ignore_patterns("*.so*", "__pycache__"))
@@ -33,7 +34,7 @@ def run(tmp_path, env, beside=None):
         shutil.copy(beside, root / "gfx" / "libgfx.so.1")
     base = {k: v for k, v in os.environ.items()
             if k not in ("GFX_LIBRARY", "GFX_FONT_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH")}
-    return subprocess.run([sys.executable, "-c", PROBE], cwd=root, env={**base, **env},
+    return subprocess.run([sys.executable, "-c", probe], cwd=root, env={**base, **env},
                           capture_output=True, text=True, timeout=60)
 
 
@@ -113,3 +114,56 @@ def test_the_package_binds_exactly_the_library_exports():
     with open(listed) as f:
         names = {line.strip() for line in f if line.strip()}
     assert set(gfx._library.EXPORTS) == names
+
+
+# Loads gfx_font and prints where it came from, or the ImportError's message.
+FONT_PROBE = """
+import gfx._library as library
+try:
+    print(library.font_path())
+except ImportError as error:
+    print("ImportError:", error)
+"""
+
+
+def libraries_in(folder, font_folder):
+    """libgfx.so.1 copied into `folder`, libgfx_font.so.1 into `font_folder`."""
+    font_folder.mkdir(parents=True, exist_ok=True)
+    shutil.copy(LIBRARY, folder / "libgfx.so.1")
+    shutil.copy(FONT_LIBRARY, font_folder / "libgfx_font.so.1")
+    return str(folder / "libgfx.so.1"), str(font_folder / "libgfx_font.so.1")
+
+
+@pytest.mark.skipif(not FONT_LIBRARY, reason="gfx_font is not built")
+@pytest.mark.parametrize("layout", ["same folder", "build folder"])
+def test_gfx_font_is_found_beside_the_library_gfx_library_names(tmp_path, layout):
+    """As a prefix installs them (one folder) or a build folder holds them (gfx_font/)."""
+    folder = tmp_path / "lib"
+    library, font = libraries_in(folder, folder if layout == "same folder" else folder / "gfx_font")
+    assert lines(run(tmp_path, {"GFX_LIBRARY": library}, probe=FONT_PROBE)) == [font]
+
+
+@pytest.mark.skipif(not FONT_LIBRARY, reason="gfx_font is not built")
+def test_gfx_font_library_comes_before_the_one_beside_libgfx(tmp_path):
+    library, _ = libraries_in(tmp_path / "lib", tmp_path / "lib")
+    other = tmp_path / "other"
+    other.mkdir()
+    shutil.copy(FONT_LIBRARY, other / "libgfx_font.so.1")
+    found = lines(run(tmp_path, {"GFX_LIBRARY": library,
+                                 "GFX_FONT_LIBRARY": str(other / "libgfx_font.so.1")},
+                      probe=FONT_PROBE))
+    assert found == [str(other / "libgfx_font.so.1")]
+
+
+def test_gfx_font_not_found_says_where_it_looked(tmp_path):
+    folder = tmp_path / "lib"
+    folder.mkdir()
+    shutil.copy(LIBRARY, folder / "libgfx.so.1")
+    result = run(tmp_path, {"GFX_LIBRARY": str(folder / "libgfx.so.1")}, probe=FONT_PROBE)
+    assert result.returncode == 0, result.stderr
+    message = result.stdout
+    assert message.startswith("ImportError: gfx_font is not available")
+    assert "GFX_FONT_LIBRARY (not set)" in message
+    assert str(folder / "libgfx_font.so.1") in message
+    assert str(folder / "gfx_font" / "libgfx_font.so.1") in message
+    assert "system's loader" in message
