@@ -35,7 +35,7 @@ flags_for() {
     m32sse2)  echo "-DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DGFX_ISA=SSE2 -DGFX_BUILD_EXAMPLES=OFF" ;;
     avx2)     echo "-DGFX_ISA=AVX2 -DGFX_BUILD_EXAMPLES=OFF" ;;
     portable) echo "-DGFX_ISA=PORTABLE -DGFX_BUILD_EXAMPLES=OFF" ;;
-    sanitize) echo "-DGFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
+    sanitize) echo "-DGFX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGFX_PYTHON_TESTS=ON" ;;
     tsan)     echo "-DGFX_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGFX_BUILD_EXAMPLES=OFF" ;;
     checked)  echo "-DGFX_CHECKED=ON -DGFX_BUILD_EXAMPLES=OFF" ;;
     static)   echo "-DGFX_SHARED=OFF -DGFX_BUILD_EXAMPLES=OFF" ;;
