@@ -4,8 +4,6 @@
 // does not end the host, the host's own errors still reach its handler, and
 // host threads that swap error handlers while the library works find the
 // handlers they set. Run under an X server (xvfb-run).
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gfx/gfx.h>
 
 #include <atomic>
@@ -13,6 +11,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "xvfb.h"
 
 namespace {
 
@@ -29,22 +29,6 @@ void check(bool ok, const char* what) {
 int host_handler(Display*, XErrorEvent*) {
   ++hostErrors;
   return 0;
-}
-
-// The property's value, or -1 when the window has none.
-long opacity_of(Display* d, Window w) {
-  Atom type = None;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  const Atom atom = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
-  long value = -1;
-  if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
-          Success &&
-      type == XA_CARDINAL && n == 1)
-    value = long(*reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul);  // 32 bits on the wire
-  if (data) XFree(data);
-  return value;
 }
 
 int other_handler(Display*, XErrorEvent*) { return 0; }
@@ -90,15 +74,15 @@ int main() {
   XSync(d, False);
 
   GFXSetLayerAlpha(w, 128);
-  check(opacity_of(d, w) == 0x80808080L, "opacity 128 is not 0x80808080");
+  check(xvfb::opacity_of(d, w) == 0x80808080L, "opacity 128 is not 0x80808080");
   GFXSetLayerAlpha(w, 511);
-  check(opacity_of(d, w) == 0xFFFFFFFFL, "opacity 511 is not 0xFFFFFFFF");
+  check(xvfb::opacity_of(d, w) == 0xFFFFFFFFL, "opacity 511 is not 0xFFFFFFFF");
   GFXSetLayerAlpha(w, 0);
-  check(opacity_of(d, w) == 0, "opacity 0 is not 0");
+  check(xvfb::opacity_of(d, w) == 0, "opacity 0 is not 0");
   GFXSetLayerAlpha(w, 256);
-  check(opacity_of(d, w) == -1, "256 did not remove the property");
+  check(xvfb::opacity_of(d, w) == -1, "256 did not remove the property");
   GFXSetLayerAlpha(w, 256);  // already opaque: nothing to remove
-  check(opacity_of(d, w) == -1, "a second 256 brought the property back");
+  check(xvfb::opacity_of(d, w) == -1, "a second 256 brought the property back");
 
   // A window that does not exist: no error reaches the host, nothing ends.
   GFXSetLayerAlpha(0x7FFFFFF0, 77);
