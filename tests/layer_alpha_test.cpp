@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Layered-window opacity over a recording platform: the order and values of
-// the calls, and the caching of the look-up.
+// the calls, the commit that ends every call that reached the window calls,
+// and the caching of the look-up.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,6 +63,7 @@ const Platform recording{
     [](GFXWindow w, uint32_t flags) {
       rec.calls.push_back(call("redraw %ld 0x%lx", id(w), long(flags)));
     },
+    [] { rec.calls.push_back("commit"); },
 };
 
 using Calls = std::vector<std::string>;
@@ -89,6 +91,7 @@ TEST_F(LayerAlpha, OpacityValues) {
     want.push_back("get_style 42 -20");
     want.push_back(call("set_style 42 -20 0x%lx", long(rec.style | WS_EX_LAYERED)));
     want.push_back(call("set_layered 42 key 0 alpha %ld flags 2", c.alpha));
+    want.push_back("commit");
     EXPECT_EQ(run(c.opacity), want) << c.opacity;
     first = false;
   }
@@ -97,7 +100,7 @@ TEST_F(LayerAlpha, OpacityValues) {
 TEST_F(LayerAlpha, TwoFiftySixRemovesLayering) {
   rec.style = 0x00080100;
   EXPECT_EQ(run(256), (Calls{kLookup[0], kLookup[1], "get_style 42 -20", "set_style 42 -20 0x100",
-                             "redraw 42 0x485"}));
+                             "redraw 42 0x485", "commit"}));
 }
 
 TEST_F(LayerAlpha, MissingModuleIsRetried) {
@@ -106,9 +109,9 @@ TEST_F(LayerAlpha, MissingModuleIsRetried) {
   EXPECT_EQ(run(100), (Calls{"find_module USER32"}));
   rec.moduleLoaded = true;
   const Calls found = run(100);
-  ASSERT_EQ(found.size(), 5u);
+  ASSERT_EQ(found.size(), 6u);
   EXPECT_EQ(Calls(found.begin(), found.begin() + 2), kLookup);
-  EXPECT_EQ(run(100).size(), 3u) << "no look-up once found";
+  EXPECT_EQ(run(100).size(), 4u) << "no look-up once found";
 }
 
 TEST_F(LayerAlpha, MissingFunctionIsNeverRetried) {
@@ -180,11 +183,12 @@ const Platform meeting{
     [](GFXWindow w, uint32_t flags) {
       ownCalls.push_back(call("redraw %ld 0x%lx", id(w), long(flags)));
     },
+    [] { ownCalls.push_back("commit"); },
 };
 
 Calls layered(long w, long alpha) {
   return {call("get_style %ld -20", w), call("set_style %ld -20 0x80100", w),
-          call("set_layered %ld key 0 alpha %ld flags 2", w, alpha)};
+          call("set_layered %ld key 0 alpha %ld flags 2", w, alpha), "commit"};
 }
 
 class FirstCallsAtOnce : public ::testing::Test {

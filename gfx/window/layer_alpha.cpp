@@ -36,6 +36,7 @@ void set_layer_alpha(const Platform& platform, LookupCache& cache, GFXWindow win
     platform.set_style(window, GWL_EXSTYLE, style | WS_EX_LAYERED);
     function(window, 0, static_cast<uint8_t>(opacity), LWA_ALPHA);
   }
+  platform.commit();
 }
 
 }  // namespace gfx::window

@@ -12,7 +12,9 @@ uint32_t get_style(GFXWindow, int32_t) { return 0; }
 void set_style(GFXWindow, int32_t, uint32_t) {}
 void redraw(GFXWindow, uint32_t) {}
 
-const Platform platform{find_module, find_function, get_style, set_style, redraw};
+void commit() {}
+
+const Platform platform{find_module, find_function, get_style, set_style, redraw, commit};
 
 }  // namespace
 

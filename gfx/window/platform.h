@@ -3,7 +3,9 @@
 // interface: the Windows calls it was designed around, under their own
 // names and constants, so that the algorithm is written once. The system's
 // implementation is the Windows calls themselves on Windows and X11
-// elsewhere; tests record the calls.
+// elsewhere; tests record the calls. One step is not a Windows call:
+// `commit` ends every call that reached the window calls, for a system
+// whose window calls are requests to a display server.
 #pragma once
 
 #include <atomic>
@@ -40,6 +42,10 @@ struct Platform {
   void (*set_style)(GFXWindow window, int32_t index, uint32_t style);
   // RedrawWindow with no update rectangle or region.
   void (*redraw)(GFXWindow window, uint32_t flags);
+  // After the last window call: where those calls only queued requests to a
+  // display server, sends them and waits, for a bounded time, until the
+  // server has taken them. Nothing on Windows, whose calls are done already.
+  void (*commit)();
 };
 
 // The one-time look-up: the handle and the pointer are stored before the

@@ -35,7 +35,9 @@ void redraw(GFXWindow window, uint32_t flags) {
   RedrawWindow(hwnd(window), nullptr, nullptr, flags);
 }
 
-const Platform platform{find_module, find_function, get_style, set_style, redraw};
+void commit() {}  // each call above is done when it returns
+
+const Platform platform{find_module, find_function, get_style, set_style, redraw, commit};
 
 }  // namespace
 

@@ -12,15 +12,28 @@
 // to us with it (a bad window, say, and we drop it), and a lost server is a
 // state of the connection rather than a call of Xlib's I/O error handler,
 // which ends the process. So the host's error handlers are never touched.
-// Every call waits until the server has taken its requests.
 //
-// A connection that fails, or is lost, is dropped and not tried again
-// within the second: an unreachable display costs one attempt a second, not
-// one a call, and a server that comes back is used again.
+// The window calls of one GFXSetLayerAlpha only queue their requests, on
+// the calling thread; commit sends them with a request that has a reply,
+// and waits for that reply: then the server has taken them all, in one
+// round trip. The style that get_style reads is always 0: the layered bit
+// changes nothing on X11, where the opacity request that follows sets the
+// property whether or not the window had it. The whole call gives the
+// server a tenth of a second, the connection's opening included: a server
+// that takes longer counts as lost, and the call returns.
+//
+// A connection is opened on a thread of its own, since XCB's connect waits
+// for the server without limit; a call waits for it within its tenth of a
+// second. A connection that fails, is lost or misses a call's time is
+// dropped, and the server is not tried again within the second: a display
+// that cannot be reached, or has stopped, costs one tenth of a second a
+// second, not one a call, and a server that comes back is used again.
 #include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
 
 #include <cerrno>
 #include <cstdlib>
@@ -29,33 +42,103 @@
 
 #include "gfx/window/platform.h"
 
+// The C++ runtime's exit-handler registration, which atexit also uses. Called
+// with this library's own handle, the handler runs at dlclose of the library
+// too; plain atexit, as some tools intercept it, would lose that handle and
+// run the handler after the code is gone.
+extern "C" int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
+extern "C" __attribute__((visibility("hidden"))) void* __dso_handle;
+
 namespace gfx::window {
 namespace {
+
+// Registered by whoever finds libxcb first, and again once an opening
+// thread has finished; see find_module and commit.
+void teardown(void*);
+
+constexpr long kNanosPerSecond = 1000000000;
+// How long one call gives the server.
+constexpr long kCallNanos = kNanosPerSecond / 10;
 
 struct Xcb {
   decltype(&xcb_connect) connect;
   decltype(&xcb_disconnect) disconnect;
   decltype(&xcb_connection_has_error) hasError;
+  decltype(&xcb_get_file_descriptor) fileDescriptor;
+  decltype(&xcb_flush) flush;
   decltype(&xcb_intern_atom) internAtom;
   decltype(&xcb_intern_atom_reply) internAtomReply;
-  decltype(&xcb_get_property) getProperty;
-  decltype(&xcb_get_property_reply) getPropertyReply;
-  decltype(&xcb_change_property_checked) changeProperty;
-  decltype(&xcb_delete_property_checked) deleteProperty;
-  decltype(&xcb_clear_area_checked) clearArea;
-  decltype(&xcb_request_check) requestCheck;
+  decltype(&xcb_change_property) changeProperty;
+  decltype(&xcb_delete_property) deleteProperty;
+  decltype(&xcb_clear_area) clearArea;
+  decltype(&xcb_get_input_focus) getInputFocus;
+  decltype(&xcb_poll_for_reply) pollForReply;
   decltype(&xcb_poll_for_queued_event) pollForQueuedEvent;
 };
 
-// Everything below is guarded by `lock`.
+// A connection being opened: the thread that opens it, and our reference
+// to this library, which keeps the thread's code loaded while it runs.
+struct Opening {
+  bool running = false;   // the thread has not published its result yet
+  bool finished = false;  // it has, and waits to be joined
+  pthread_t thread{};
+  void* self = nullptr;
+};
+
+// Everything below is guarded by `lock`; `changed` tells of a finished opening.
 pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t changed;
+pthread_once_t changedOnce = PTHREAD_ONCE_INIT;
 void* libxcb = nullptr;  // our reference, which keeps it loaded
 Xcb x{};
 bool bound = false;
 xcb_connection_t* connection = nullptr;
 xcb_atom_t opacityAtom = XCB_ATOM_NONE;
+Opening opening;
+bool registeredAgain = false;
 bool failedOnce = false;
 timespec failedAt{};  // monotonic time of the last failed or lost connection
+
+// The requests that one call's window calls queue, in order.
+struct Request {
+  enum Kind : uint8_t { kRemove, kSet, kClear } kind;
+  xcb_window_t window;
+  uint32_t value;
+};
+struct Batch {
+  Request requests[4];
+  int count;
+};
+thread_local Batch batch;
+
+void init_changed() {
+  pthread_condattr_t attr;
+  pthread_condattr_init(&attr);
+  pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+  pthread_cond_init(&changed, &attr);
+  pthread_condattr_destroy(&attr);
+}
+
+timespec now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+timespec later(timespec t, long nanos) {
+  t.tv_nsec += nanos;
+  t.tv_sec += t.tv_nsec / kNanosPerSecond;
+  t.tv_nsec %= kNanosPerSecond;
+  return t;
+}
+
+// Whole milliseconds from now to `t`, rounded up; 0 once it has passed.
+int millis_until(const timespec& t) {
+  const timespec n = now();
+  const long long nanos =
+      (t.tv_sec - n.tv_sec) * static_cast<long long>(kNanosPerSecond) + (t.tv_nsec - n.tv_nsec);
+  return nanos > 0 ? static_cast<int>((nanos + 999999) / 1000000) : 0;
+}
 
 // A write to a server that has gone away raises SIGPIPE, whose default
 // action ends the process. While we talk to the server the signal is held
@@ -90,94 +173,195 @@ class PipeGuard {
   bool hostsOwn_ = false;
 };
 
+void mark_failed() {
+  failedOnce = true;
+  failedAt = now();
+}
+
 void drop_connection() {
   x.disconnect(connection);
   connection = nullptr;
-  failedOnce = true;
-  clock_gettime(CLOCK_MONOTONIC, &failedAt);
+  mark_failed();
 }
 
 bool may_try_again() {
   if (!failedOnce) return true;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec - failedAt.tv_sec > 1 ||
-         (now.tv_sec - failedAt.tv_sec == 1 && now.tv_nsec >= failedAt.tv_nsec);
+  const timespec n = now();
+  return n.tv_sec - failedAt.tv_sec > 1 ||
+         (n.tv_sec - failedAt.tv_sec == 1 && n.tv_nsec >= failedAt.tv_nsec);
 }
 
-void connect() {
+// The opening thread: connects, looks up the atom, and publishes the
+// connection, or the failure. It may wait as long as the server takes; the
+// calls wait for it only within their own time.
+void* open_connection(void*) {
   static const char name[] = "_NET_WM_WINDOW_OPACITY";
-  connection = x.connect(nullptr, nullptr);
-  xcb_intern_atom_reply_t* reply = nullptr;
-  if (x.hasError(connection) == 0) {
-    xcb_generic_error_t* error = nullptr;
-    reply =
-        x.internAtomReply(connection, x.internAtom(connection, 0, sizeof name - 1, name), &error);
-    std::free(error);
-  }
-  if (reply == nullptr) {
-    drop_connection();
-    return;
-  }
-  opacityAtom = reply->atom;
-  std::free(reply);
-}
-
-// Runs `requests` on the library's connection, if it can be had.
-template <class F>
-void with_connection(F requests) {
   pthread_mutex_lock(&lock);
-  if (bound) {
-    PipeGuard guard;
-    if (connection == nullptr && may_try_again()) connect();
-    if (connection != nullptr) {
-      requests(connection);
-      // We select no events, but a few reach every client; let none pile up.
-      while (xcb_generic_event_t* event = x.pollForQueuedEvent(connection)) std::free(event);
-      if (x.hasError(connection) != 0) drop_connection();
-    }
-  }
+  const Xcb fns = x;
   pthread_mutex_unlock(&lock);
+
+  xcb_connection_t* c = fns.connect(nullptr, nullptr);
+  xcb_atom_t atom = XCB_ATOM_NONE;
+  if (fns.hasError(c) == 0) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_intern_atom_reply_t* reply =
+        fns.internAtomReply(c, fns.internAtom(c, 0, sizeof name - 1, name), &error);
+    std::free(error);
+    if (reply != nullptr) atom = reply->atom;
+    std::free(reply);
+  }
+
+  pthread_mutex_lock(&lock);
+  if (atom != XCB_ATOM_NONE && bound) {
+    connection = c;
+    opacityAtom = atom;
+  } else {
+    fns.disconnect(c);
+    mark_failed();
+  }
+  opening.running = false;
+  opening.finished = true;
+  pthread_cond_broadcast(&changed);
+  pthread_mutex_unlock(&lock);
+  return nullptr;
 }
 
-// Waits for the server to take a request that has no reply, and drops its error.
-void finish(xcb_connection_t* c, xcb_void_cookie_t request) {
-  std::free(x.requestCheck(c, request));
+// Starts the opening thread, with every signal held back (the host's
+// handlers have no business on it) and our own reference to this library.
+// Where the library cannot be held so, its code is the program's own, which
+// stays.
+bool start_opening() {
+  Dl_info info{};
+  void* self = dladdr(&lock, &info) != 0 && info.dli_fname != nullptr
+                   ? dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)
+                   : nullptr;
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &saved);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, nullptr, open_connection, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  if (!started) {
+    if (self != nullptr) dlclose(self);  // not the last reference: the caller's host holds one
+    return false;
+  }
+  opening.running = true;
+  opening.finished = false;
+  opening.thread = thread;
+  opening.self = self;
+  return true;
 }
 
-xcb_window_t xid(GFXWindow window) { return static_cast<xcb_window_t>(window); }
+// A finished opening thread, to be joined and let go of outside the lock.
+struct Finished {
+  bool any = false;
+  pthread_t thread{};
+  void* self = nullptr;
+};
 
-bool has_opacity(xcb_connection_t* c, xcb_window_t w) {
-  xcb_generic_error_t* error = nullptr;
-  xcb_get_property_reply_t* reply = x.getPropertyReply(
-      c, x.getProperty(c, 0, w, opacityAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), &error);
-  std::free(error);
-  const bool has = reply != nullptr && reply->type != XCB_ATOM_NONE;
-  std::free(reply);
-  return has;
+Finished take_finished() {
+  Finished f;
+  if (!opening.finished) return f;
+  f = {true, opening.thread, opening.self};
+  opening = Opening{};
+  return f;
 }
 
-void set_opacity(xcb_connection_t* c, xcb_window_t w, uint32_t value) {
-  finish(c, x.changeProperty(c, XCB_PROP_MODE_REPLACE, w, opacityAtom, XCB_ATOM_CARDINAL, 32, 1,
-                             &value));
+// The thread has returned once the join does, so its code may go.
+void let_go(const Finished& f) {
+  if (!f.any) return;
+  pthread_join(f.thread, nullptr);
+  if (f.self != nullptr) dlclose(f.self);
 }
 
-// Called once, by whoever finds libxcb first: at process exit it runs before
-// the loader finalises any library, see find_module.
-void teardown(void*);
+// The library's connection, opened if need be within `deadline`; null when
+// there is none to be had.
+xcb_connection_t* usable_connection(const timespec& deadline) {
+  if (connection != nullptr) return connection;
+  if (!may_try_again()) return nullptr;
+  if (!opening.running && !start_opening()) {
+    mark_failed();
+    return nullptr;
+  }
+  while (opening.running && pthread_cond_timedwait(&changed, &lock, &deadline) == 0) {
+  }
+  // Still opening: the server missed the call's time, as if it were lost.
+  if (opening.running) mark_failed();
+  return connection;
+}
 
-}  // namespace
-}  // namespace gfx::window
+void send(xcb_connection_t* c, const Request& r) {
+  switch (r.kind) {
+    case Request::kRemove: x.deleteProperty(c, r.window, opacityAtom); break;
+    case Request::kSet:
+      x.changeProperty(c, XCB_PROP_MODE_REPLACE, r.window, opacityAtom, XCB_ATOM_CARDINAL, 32, 1,
+                       &r.value);
+      break;
+    case Request::kClear: x.clearArea(c, 1, r.window, 0, 0, 0, 0); break;
+  }
+}
 
-// The C++ runtime's exit-handler registration, which atexit also uses. Called
-// with this library's own handle, the handler runs at dlclose of the library
-// too; plain atexit, as some tools intercept it, would lose that handle and
-// run the handler after the code is gone.
-extern "C" int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
-extern "C" __attribute__((visibility("hidden"))) void* __dso_handle;
+// Waits until the reply to request `sequence` is in; false when the
+// connection fails first or `deadline` passes.
+bool wait_for_reply(xcb_connection_t* c, unsigned sequence, const timespec& deadline) {
+  const int fd = x.fileDescriptor(c);
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (x.pollForReply(c, sequence, &reply, &error) != 0) {
+      const bool answered = reply != nullptr || error != nullptr;  // neither: the connection failed
+      std::free(reply);
+      std::free(error);
+      return answered;
+    }
+    const int millis = millis_until(deadline);
+    if (millis == 0) return false;
+    pollfd readable{fd, POLLIN, 0};
+    poll(&readable, 1, millis);
+  }
+}
 
-namespace gfx::window {
-namespace {
+void commit() {
+  const Batch queued = batch;
+  batch.count = 0;
+  if (queued.count == 0) return;
+  const timespec deadline = later(now(), kCallNanos);
+  pthread_once(&changedOnce, init_changed);
+  PipeGuard guard;
+  pthread_mutex_lock(&lock);
+  const Finished before = take_finished();  // so that a new one may start
+  xcb_connection_t* c = bound ? usable_connection(deadline) : nullptr;
+  if (c != nullptr) {
+    for (int i = 0; i < queued.count; ++i) send(c, queued.requests[i]);
+    const unsigned sequence = x.getInputFocus(c).sequence;
+    // The requests are a few dozen bytes, and every call waits for the
+    // server to take its own: what is sent and not yet taken is never more
+    // than the socket holds, so the flush does not wait either.
+    x.flush(c);
+    const bool answered = wait_for_reply(c, sequence, deadline);
+    // We select no events, but a few reach every client, and errors (a bad
+    // window) come as events too; let none pile up.
+    while (xcb_generic_event_t* event = x.pollForQueuedEvent(c)) std::free(event);
+    if (!answered || x.hasError(c) != 0) drop_connection();
+  }
+  const Finished after = take_finished();  // the one this call waited for, say
+  const bool registerAgain = (before.any || after.any) && !registeredAgain;
+  registeredAgain = registeredAgain || registerAgain;
+  pthread_mutex_unlock(&lock);
+  let_go(before);
+  let_go(after);
+  // An opening thread may still run at process exit, and teardown gives it
+  // time to finish; but an opening can register exit handlers of its own
+  // (libXau's frees memory that the connect uses), and exit handlers run in
+  // the reverse order of registration. Registered again after the first
+  // opening, teardown comes before them.
+  if (registerAgain) __cxa_atexit(teardown, nullptr, &__dso_handle);
+}
+
+void queue(Request::Kind kind, GFXWindow window, uint32_t value = 0) {
+  if (batch.count == sizeof batch.requests / sizeof batch.requests[0]) return;
+  batch.requests[batch.count++] = {kind, static_cast<xcb_window_t>(window), value};
+}
 
 void* find_module(const char* name) {
   if (std::strcmp(name, "USER32") != 0) return nullptr;
@@ -203,7 +387,7 @@ void* find_module(const char* name) {
 
 int32_t set_layered_attributes(GFXWindow window, uint32_t, uint8_t alpha, uint32_t flags) {
   if ((flags & LWA_ALPHA) == 0) return 0;
-  with_connection([&](xcb_connection_t* c) { set_opacity(c, xid(window), alpha * 0x01010101u); });
+  queue(Request::kSet, window, alpha * 0x01010101u);
   return 1;
 }
 
@@ -219,14 +403,15 @@ SetLayeredAttributes find_function(void* module, const char* name) {
   const bool all = bind(module, "xcb_connect", found.connect) &&
                    bind(module, "xcb_disconnect", found.disconnect) &&
                    bind(module, "xcb_connection_has_error", found.hasError) &&
+                   bind(module, "xcb_get_file_descriptor", found.fileDescriptor) &&
+                   bind(module, "xcb_flush", found.flush) &&
                    bind(module, "xcb_intern_atom", found.internAtom) &&
                    bind(module, "xcb_intern_atom_reply", found.internAtomReply) &&
-                   bind(module, "xcb_get_property", found.getProperty) &&
-                   bind(module, "xcb_get_property_reply", found.getPropertyReply) &&
-                   bind(module, "xcb_change_property_checked", found.changeProperty) &&
-                   bind(module, "xcb_delete_property_checked", found.deleteProperty) &&
-                   bind(module, "xcb_clear_area_checked", found.clearArea) &&
-                   bind(module, "xcb_request_check", found.requestCheck) &&
+                   bind(module, "xcb_change_property", found.changeProperty) &&
+                   bind(module, "xcb_delete_property", found.deleteProperty) &&
+                   bind(module, "xcb_clear_area", found.clearArea) &&
+                   bind(module, "xcb_get_input_focus", found.getInputFocus) &&
+                   bind(module, "xcb_poll_for_reply", found.pollForReply) &&
                    bind(module, "xcb_poll_for_queued_event", found.pollForQueuedEvent);
   if (!all) return nullptr;
   pthread_mutex_lock(&lock);
@@ -236,45 +421,40 @@ SetLayeredAttributes find_function(void* module, const char* name) {
   return set_layered_attributes;
 }
 
-uint32_t get_style(GFXWindow window, int32_t index) {
-  uint32_t style = 0;
-  if (index == GWL_EXSTYLE)
-    with_connection(
-        [&](xcb_connection_t* c) { style = has_opacity(c, xid(window)) ? WS_EX_LAYERED : 0; });
-  return style;
-}
+uint32_t get_style(GFXWindow, int32_t) { return 0; }
 
 void set_style(GFXWindow window, int32_t index, uint32_t style) {
-  if (index != GWL_EXSTYLE) return;
-  with_connection([&](xcb_connection_t* c) {
-    const xcb_window_t w = xid(window);
-    const bool layered = has_opacity(c, w);
-    if ((style & WS_EX_LAYERED) == 0 && layered) finish(c, x.deleteProperty(c, w, opacityAtom));
-    // A window that becomes layered starts fully opaque until its opacity is set.
-    if ((style & WS_EX_LAYERED) != 0 && !layered) set_opacity(c, w, 0xFFFFFFFFu);
-  });
+  if (index == GWL_EXSTYLE && (style & WS_EX_LAYERED) == 0) queue(Request::kRemove, window);
 }
 
-void redraw(GFXWindow window, uint32_t) {
-  with_connection(
-      [&](xcb_connection_t* c) { finish(c, x.clearArea(c, 1, xid(window), 0, 0, 0, 0)); });
-}
+void redraw(GFXWindow window, uint32_t) { queue(Request::kClear, window); }
 
 // Closes the connection and lets go of libxcb. A call still running on
-// another thread keeps everything as it is: at process exit the system
-// closes the connection anyway.
+// another thread keeps everything as it is, and so does an opening thread
+// that has not finished (it uses libxcb): at process exit the system closes
+// the connection anyway. An opening thread holds the library, so at dlclose
+// none is left; at exit one may be, and its reference stays: letting go of
+// it here could unload the code that runs this.
 void teardown(void*) {
   if (pthread_mutex_trylock(&lock) != 0) return;
+  // An opening under way at exit gets one call's time to finish.
+  const timespec deadline = later(now(), kCallNanos);
+  while (opening.running && pthread_cond_timedwait(&changed, &lock, &deadline) == 0) {
+  }
   if (connection != nullptr) x.disconnect(connection);
   connection = nullptr;
   failedOnce = false;
-  if (libxcb != nullptr) dlclose(libxcb);
-  libxcb = nullptr;
   bound = false;
+  const Finished finished = take_finished();
+  if (!opening.running && libxcb != nullptr) {
+    dlclose(libxcb);
+    libxcb = nullptr;
+  }
   pthread_mutex_unlock(&lock);
+  if (finished.any) pthread_join(finished.thread, nullptr);
 }
 
-const Platform platform{find_module, find_function, get_style, set_style, redraw};
+const Platform platform{find_module, find_function, get_style, set_style, redraw, commit};
 
 }  // namespace
 
