@@ -9,6 +9,8 @@ Each family makes a few hundred calls from a seed of its own, so a failure
 names the family and the call's number and arguments.
 """
 
+import functools
+
 import numpy as np
 import pytest
 
@@ -215,19 +217,17 @@ def _displace(rng, _):
         prepare, expected
 
 
-def _strip_font():
+@functools.lru_cache(maxsize=None)
+def strip_font():
+    """Glyphs of 3, 4, 2 and 0 columns, 4 rows high."""
     strip = np.zeros((4, 9), bool)
     strip[:, ::2] = True
     strip[0] = True
     return gfx.Font.from_strip(strip, [(0, 3), (3, 4), (7, 2), (9, 0)], "ABC ", spacing=1)
 
 
-FONT = None
-
-
 def _surface(rng, name):
-    global FONT
-    FONT = FONT or _strip_font()
+    font = strip_font()
     rows, cols, _ = shape(rng, flat_too=False)
     dst = view_of(rng, rows, cols, flip=rng.random() < 0.05)
     clip = bool(rng.random() < 0.5)
@@ -252,9 +252,9 @@ def _surface(rng, name):
         elif name == "mask":
             surface.mask(mask, x, y, "add", clip=clip)
         elif name == "glyph":
-            surface.glyph(FONT, int(rng.integers(0, 4)), x, y, clip=clip)
+            surface.glyph(font, int(rng.integers(0, 4)), x, y, clip=clip)
         else:
-            surface.text(FONT, text, x, y, "sub", clip=clip)
+            surface.text(font, text, x, y, "sub", clip=clip)
     return call, [dst]
 
 
