@@ -12,21 +12,17 @@
 #include <X11/Xlib.h>
 #include <gfx/gfx.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <thread>
 #include <vector>
+
+#include "fake_x_server.h"
 
 namespace {
 
@@ -41,25 +37,6 @@ void check(bool ok, const char* what) {
     std::fprintf(stderr, "x11 unreachable host: %s\n", what);
     ++failures;
   }
-}
-
-// Listens on the abstract socket where X clients look first for a local
-// display, on the first free display number; sets $DISPLAY to it.
-int listen_as_display() {
-  for (int number = 600; number < 1000; ++number) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
-    std::memcpy(addr.sun_path + 1, name.data(), name.size());  // sun_path[0] == 0: abstract
-    const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), size) == 0 && listen(fd, 8) == 0) {
-      setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
-      return fd;
-    }
-    close(fd);
-  }
-  return -1;
 }
 
 // The times of `n` calls, in milliseconds, shortest first.
@@ -77,7 +54,7 @@ std::vector<double> times_of(int n) {
 void unreachable(bool hangup) {
   std::atomic<int> accepted{0};
   if (hangup) {
-    const int listener = listen_as_display();
+    const int listener = fakex::listen_as_display();
     check(listener >= 0, "no free display number");
     std::thread([listener, &accepted] {
       for (int c; (c = accept(listener, nullptr, nullptr)) >= 0;) {
@@ -107,64 +84,17 @@ void unreachable(bool hangup) {
   }
 }
 
-bool read_all(int fd, void* to, size_t n) {
-  for (auto* p = static_cast<uint8_t*>(to); n > 0;) {
-    const ssize_t got = read(fd, p, n);
-    if (got <= 0) return false;
-    p += got, n -= size_t(got);
-  }
-  return true;
-}
-
-void put16(uint8_t* p, unsigned v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-
-uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-
-// Just enough of an X server for the library's requests, little-endian:
-// accepts one client and answers it until it reads end of file. Records the
-// value of the last ChangeProperty.
-void serve(int listener, std::atomic<int>& client, std::atomic<uint32_t>& lastValue) {
-  const int c = accept(listener, nullptr, nullptr);
-  client = c;
-  uint8_t head[12];
-  if (c < 0 || !read_all(c, head, sizeof head)) return;
-  const size_t authName = head[6] | head[7] << 8, authData = head[8] | head[9] << 8;
-  uint8_t skip[1024];
-  if (!read_all(c, skip, (authName + 3) / 4 * 4 + (authData + 3) / 4 * 4)) return;
-  uint8_t setup[40] = {1};                               // success, no vendor, screens or formats
-  put16(setup + 2, 11);                                  // protocol 11.0
-  put16(setup + 6, 8);                                   // 32 bytes after the first 8
-  setup[15] = 0x02;                                      // resource ids from 0x02000000
-  setup[16] = 0xFF, setup[17] = 0xFF, setup[18] = 0x1F;  // under the mask 0x001FFFFF
-  put16(setup + 26, 0xFFFF);                             // maximum request length
-  if (write(c, setup, sizeof setup) != ssize_t(sizeof setup)) return;
-  for (unsigned sequence = 1;; ++sequence) {
-    uint8_t request[4], body[4096];
-    if (!read_all(c, request, 4)) return;
-    const size_t length = size_t(request[2] | request[3] << 8) * 4;
-    if (length < 4 || length - 4 > sizeof body || !read_all(c, body, length - 4)) return;
-    const uint8_t opcode = request[0];
-    if (opcode == 18 && length >= 28) lastValue = get32(body + 20);  // ChangeProperty
-    if (opcode == 16 || opcode == 20 || opcode == 43) {  // InternAtom, GetProperty, GetInputFocus
-      uint8_t reply[32] = {1};
-      put16(reply + 2, sequence);
-      if (opcode == 16) reply[8] = 0x40;  // the atom: any number
-      if (write(c, reply, sizeof reply) != ssize_t(sizeof reply)) return;
-    }
-  }
-}
-
 bool pipe_signal_in(const sigset_t& set) { return sigismember(&set, SIGPIPE) == 1; }
 
 void deaf() {
-  const int listener = listen_as_display();
+  const int listener = fakex::listen_as_display();
   check(listener >= 0, "no free display number");
-  std::atomic<int> client{-1};
-  std::atomic<uint32_t> lastValue{0};
-  std::thread server(serve, listener, std::ref(client), std::ref(lastValue));
+  fakex::Server served;
+  std::thread server(fakex::serve, listener, std::ref(served));
   GFXSetLayerAlpha(kWindow, 128);
-  check(lastValue == 0x80808080u, "opacity 128 did not reach the server");
+  check(served.lastValue == 0x80808080u, "opacity 128 did not reach the server");
 
+  const int client = served.client;
   shutdown(client, SHUT_RD);  // still open, but any write to it fails
   server.join();
   GFXSetLayerAlpha(kWindow, 64);  // ends the host if SIGPIPE gets through
