@@ -3,7 +3,8 @@
 // reaches the server as _NET_WM_WINDOW_OPACITY, 256 removes it, a bad window
 // does not end the host, the host's own errors still reach its handler, and
 // host threads that swap error handlers while the library works find the
-// handlers they set. Run under an X server (xvfb-run).
+// handlers they set; calls from eight threads at once each take effect, in
+// order. Run under an X server (xvfb-run).
 #include <gfx/gfx.h>
 
 #include <atomic>
@@ -59,6 +60,42 @@ int lost_handlers(Display* d, Window w) {
   return lost;
 }
 
+// Eight threads call at once, 500 times each, on a window of their own and
+// on one that they share: every own window ends with its thread's last
+// opacity, and the shared one with the last opacity of one of the threads.
+// Thread t sets t + 8i, so that every opacity names its thread.
+void calls_from_threads(Display* d, Window shared) {
+  constexpr int kThreads = 8, kCalls = 500;
+  const auto opacity = [](int t, int i) { return (t + kThreads * i) % 256; };
+  std::vector<Window> own;
+  for (int t = 0; t < kThreads; ++t)
+    own.push_back(XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 8, 8, 0, 0, 0));
+  XSync(d, False);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < kThreads; ++t)
+    pool.emplace_back([&, t] {
+      ++ready;
+      while (ready < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kCalls; ++i) {
+        GFXSetLayerAlpha(own[size_t(t)], opacity(t, i));
+        GFXSetLayerAlpha(shared, opacity(t, i));
+      }
+    });
+  for (auto& t : pool) t.join();
+  int wrong = 0;
+  bool sharedIsALast = false;
+  for (int t = 0; t < kThreads; ++t) {
+    const long last = opacity(t, kCalls - 1) * 0x01010101L;
+    wrong += xvfb::opacity_of(d, own[size_t(t)]) != last;
+    sharedIsALast = sharedIsALast || xvfb::opacity_of(d, shared) == last;
+    XDestroyWindow(d, own[size_t(t)]);
+  }
+  if (wrong != 0) std::fprintf(stderr, "x11 host: %d windows without their last opacity\n", wrong);
+  check(wrong == 0, "a thread's last call did not leave its opacity on its window");
+  check(sharedIsALast, "the shared window does not have the last opacity of any thread");
+}
+
 }  // namespace
 
 int main() {
@@ -99,6 +136,8 @@ int main() {
   XMapWindow(d, 0x7FFFFFF0);
   XSync(d, False);
   check(hostErrors == 2, "after the swaps, the host's error did not reach its handler");
+
+  calls_from_threads(d, w);
 
   XDestroyWindow(d, w);
   XCloseDisplay(d);

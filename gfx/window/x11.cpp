@@ -22,6 +22,15 @@
 // server a tenth of a second, the connection's opening included: a server
 // that takes longer counts as lost, and the call returns.
 //
+// The lock is never held while a call waits for the server. Calls on
+// several threads send their requests in turn, under the lock, so the
+// server takes them in the order of the calls and a window ends with the
+// opacity of the last; then they wait together. The server answers in the
+// order of the requests, so the replies are collected in that order, by
+// whichever call reads them, for every call; one call at a time waits in
+// poll() on the connection, the others on a condition, and a call that
+// reads what the polling call was waiting for wakes it through a pipe.
+//
 // A connection is opened on a thread of its own, since XCB's connect waits
 // for the server without limit; a call waits for it within its tenth of a
 // second. A connection that fails, is lost or misses a call's time is
@@ -29,9 +38,11 @@
 // that cannot be reached, or has stopped, costs one tenth of a second a
 // second, not one a call, and a server that comes back is used again.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>  // xcb_poll_for_reply
 
@@ -85,15 +96,35 @@ struct Opening {
   void* self = nullptr;
 };
 
-// Everything below is guarded by `lock`; `changed` tells of a finished opening.
+// A call waiting for the reply to its last request.
+struct Waiter {
+  unsigned sequence;
+  bool answered;  // the reply is in
+  Waiter* next;
+};
+
+struct Connection {
+  xcb_connection_t* c;
+  xcb_atom_t opacity;
+  int fd;
+  int wake[2];    // a byte here ends the polling call's poll()
+  int users;      // calls that use it now
+  bool lost;      // failed or too slow: no call takes it up, the last user closes it
+  bool polling;   // a call waits in poll() on fd
+  Waiter* first;  // the calls waiting for replies, in the order of their requests
+  Waiter* last;
+};
+
+// Everything below is guarded by `lock`; `changed` tells of a finished
+// opening, of replies collected and of a call that stopped polling.
 pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t changed;
 pthread_once_t changedOnce = PTHREAD_ONCE_INIT;
 void* libxcb = nullptr;  // our reference, which keeps it loaded
 Xcb x{};
 bool bound = false;
-xcb_connection_t* connection = nullptr;
-xcb_atom_t opacityAtom = XCB_ATOM_NONE;
+Connection* current = nullptr;  // the connection that calls take up
+int callsUsing = 0;             // calls that use a connection, current or lost
 Opening opening;
 bool registeredAgain = false;
 bool failedOnce = false;
@@ -178,10 +209,53 @@ void mark_failed() {
   failedAt = now();
 }
 
-void drop_connection() {
-  x.disconnect(connection);
-  connection = nullptr;
+Connection* make_connection(const Xcb& fns, xcb_connection_t* c, xcb_atom_t atom) {
+  auto* made = static_cast<Connection*>(std::calloc(1, sizeof(Connection)));
+  if (made == nullptr) return nullptr;
+  if (pipe2(made->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::free(made);
+    return nullptr;
+  }
+  made->c = c;
+  made->opacity = atom;
+  made->fd = fns.fileDescriptor(c);
+  return made;
+}
+
+void close_connection(Connection* conn) {
+  x.disconnect(conn->c);
+  close(conn->wake[0]);
+  close(conn->wake[1]);
+  std::free(conn);
+}
+
+void wake_poller(Connection* conn) {
+  if (!conn->polling) return;
+  const char byte = 1;
+  while (write(conn->wake[1], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+// Takes the connection out of use: its waiting calls return, and the
+// server is not tried again within the second.
+void lose(Connection* conn) {
+  if (conn->lost) return;
+  conn->lost = true;
+  conn->first = conn->last = nullptr;
+  if (current == conn) current = nullptr;
   mark_failed();
+  pthread_cond_broadcast(&changed);
+  wake_poller(conn);
+}
+
+void take_up(Connection* conn) {
+  ++conn->users;
+  ++callsUsing;
+}
+
+void release(Connection* conn) {
+  --callsUsing;
+  if (--conn->users == 0 && conn->lost) close_connection(conn);
 }
 
 bool may_try_again() {
@@ -212,9 +286,9 @@ void* open_connection(void*) {
   }
 
   pthread_mutex_lock(&lock);
-  if (atom != XCB_ATOM_NONE && bound) {
-    connection = c;
-    opacityAtom = atom;
+  Connection* made = atom != XCB_ATOM_NONE && bound ? make_connection(fns, c, atom) : nullptr;
+  if (made != nullptr) {
+    current = made;
   } else {
     fns.disconnect(c);
     mark_failed();
@@ -276,8 +350,8 @@ void let_go(const Finished& f) {
 
 // The library's connection, opened if need be within `deadline`; null when
 // there is none to be had.
-xcb_connection_t* usable_connection(const timespec& deadline) {
-  if (connection != nullptr) return connection;
+Connection* usable_connection(const timespec& deadline) {
+  if (current != nullptr) return current;
   if (!may_try_again()) return nullptr;
   if (!opening.running && !start_opening()) {
     mark_failed();
@@ -287,37 +361,65 @@ xcb_connection_t* usable_connection(const timespec& deadline) {
   }
   // Still opening: the server missed the call's time, as if it were lost.
   if (opening.running) mark_failed();
-  return connection;
+  return current;
 }
 
-void send(xcb_connection_t* c, const Request& r) {
+void send(Connection* conn, const Request& r) {
   switch (r.kind) {
-    case Request::kRemove: x.deleteProperty(c, r.window, opacityAtom); break;
+    case Request::kRemove: x.deleteProperty(conn->c, r.window, conn->opacity); break;
     case Request::kSet:
-      x.changeProperty(c, XCB_PROP_MODE_REPLACE, r.window, opacityAtom, XCB_ATOM_CARDINAL, 32, 1,
-                       &r.value);
+      x.changeProperty(conn->c, XCB_PROP_MODE_REPLACE, r.window, conn->opacity, XCB_ATOM_CARDINAL,
+                       32, 1, &r.value);
       break;
-    case Request::kClear: x.clearArea(c, 1, r.window, 0, 0, 0, 0); break;
+    case Request::kClear: x.clearArea(conn->c, 1, r.window, 0, 0, 0, 0); break;
   }
 }
 
-// Waits until the reply to request `sequence` is in; false when the
-// connection fails first or `deadline` passes.
-bool wait_for_reply(xcb_connection_t* c, unsigned sequence, const timespec& deadline) {
-  const int fd = x.fileDescriptor(c);
-  for (;;) {
+// Takes in the replies that have come, for whichever calls wait for them.
+// XCB reads from the socket in any of its calls that may; the server
+// answers in the order of the requests, so while the first waiting call's
+// reply is not in, no later one is either, and none that was read is left
+// for a call that polls.
+void collect_replies(Connection* conn) {
+  bool any = false;
+  while (Waiter* w = conn->first) {
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    if (x.pollForReply(c, sequence, &reply, &error) != 0) {
-      const bool answered = reply != nullptr || error != nullptr;  // neither: the connection failed
-      std::free(reply);
-      std::free(error);
-      return answered;
-    }
+    if (x.pollForReply(conn->c, w->sequence, &reply, &error) == 0) break;
+    w->answered = reply != nullptr || error != nullptr;  // neither: the connection failed
+    std::free(reply);
+    std::free(error);
+    conn->first = w->next;
+    if (conn->first == nullptr) conn->last = nullptr;
+    any = true;
+  }
+  if (!any) return;
+  pthread_cond_broadcast(&changed);
+  wake_poller(conn);
+}
+
+// Waits, with the lock let go, until the reply to `me`'s request is in, the
+// connection is lost or `deadline` passes.
+void wait_for_reply(Connection* conn, const Waiter& me, const timespec& deadline) {
+  for (;;) {
+    collect_replies(conn);
+    if (me.answered || conn->lost || x.hasError(conn->c) != 0) return;
     const int millis = millis_until(deadline);
-    if (millis == 0) return false;
-    pollfd readable{fd, POLLIN, 0};
-    poll(&readable, 1, millis);
+    if (millis == 0) return;
+    if (conn->polling) {
+      pthread_cond_timedwait(&changed, &lock, &deadline);
+      continue;
+    }
+    conn->polling = true;
+    pthread_mutex_unlock(&lock);
+    pollfd fds[2] = {{conn->fd, POLLIN, 0}, {conn->wake[0], POLLIN, 0}};
+    poll(fds, 2, millis);
+    pthread_mutex_lock(&lock);
+    conn->polling = false;
+    char bytes[16];
+    while (read(conn->wake[0], bytes, sizeof bytes) > 0) {
+    }
+    pthread_cond_broadcast(&changed);  // another waiting call may poll now
   }
 }
 
@@ -330,19 +432,23 @@ void commit() {
   PipeGuard guard;
   pthread_mutex_lock(&lock);
   const Finished before = take_finished();  // so that a new one may start
-  xcb_connection_t* c = bound ? usable_connection(deadline) : nullptr;
-  if (c != nullptr) {
-    for (int i = 0; i < queued.count; ++i) send(c, queued.requests[i]);
-    const unsigned sequence = x.getInputFocus(c).sequence;
+  Connection* conn = bound ? usable_connection(deadline) : nullptr;
+  if (conn != nullptr) {
+    take_up(conn);
+    for (int i = 0; i < queued.count; ++i) send(conn, queued.requests[i]);
+    Waiter me{x.getInputFocus(conn->c).sequence, false, nullptr};
+    (conn->last != nullptr ? conn->last->next : conn->first) = &me;
+    conn->last = &me;
     // The requests are a few dozen bytes, and every call waits for the
     // server to take its own: what is sent and not yet taken is never more
     // than the socket holds, so the flush does not wait either.
-    x.flush(c);
-    const bool answered = wait_for_reply(c, sequence, deadline);
+    x.flush(conn->c);
+    wait_for_reply(conn, me, deadline);
     // We select no events, but a few reach every client, and errors (a bad
     // window) come as events too; let none pile up.
-    while (xcb_generic_event_t* event = x.pollForQueuedEvent(c)) std::free(event);
-    if (!answered || x.hasError(c) != 0) drop_connection();
+    while (xcb_generic_event_t* event = x.pollForQueuedEvent(conn->c)) std::free(event);
+    if (!me.answered || x.hasError(conn->c) != 0) lose(conn);
+    release(conn);
   }
   const Finished after = take_finished();  // the one this call waited for, say
   const bool registerAgain = (before.any || after.any) && !registeredAgain;
@@ -359,6 +465,7 @@ void commit() {
 }
 
 void queue(Request::Kind kind, GFXWindow window, uint32_t value = 0) {
+  // A call queues two requests at most.
   if (batch.count == sizeof batch.requests / sizeof batch.requests[0]) return;
   batch.requests[batch.count++] = {kind, static_cast<xcb_window_t>(window), value};
 }
@@ -430,9 +537,10 @@ void set_style(GFXWindow window, int32_t index, uint32_t style) {
 void redraw(GFXWindow window, uint32_t) { queue(Request::kClear, window); }
 
 // Closes the connection and lets go of libxcb. A call still running on
-// another thread keeps everything as it is, and so does an opening thread
-// that has not finished (it uses libxcb): at process exit the system closes
-// the connection anyway. An opening thread holds the library, so at dlclose
+// another thread keeps everything as it is (one that waits for the server
+// uses a connection but does not hold the lock), and so does an opening
+// thread that has not finished (it uses libxcb): at process exit the system
+// closes the connection anyway. An opening thread holds the library, so at dlclose
 // none is left; at exit one may be, and its reference stays: letting go of
 // it here could unload the code that runs this.
 void teardown(void*) {
@@ -441,8 +549,12 @@ void teardown(void*) {
   const timespec deadline = later(now(), kCallNanos);
   while (opening.running && pthread_cond_timedwait(&changed, &lock, &deadline) == 0) {
   }
-  if (connection != nullptr) x.disconnect(connection);
-  connection = nullptr;
+  if (callsUsing != 0) {
+    pthread_mutex_unlock(&lock);
+    return;
+  }
+  if (current != nullptr) close_connection(current);
+  current = nullptr;
   failedOnce = false;
   bound = false;
   const Finished finished = take_finished();
