@@ -177,8 +177,8 @@ class Font:
             Its `left_out` says how many of the characters asked for it does
             not draw (the face lacks them, or they could not be rendered).
             When `chars` was given and some are left out, a `UserWarning`
-            says how many, with gfx_font's note; for the default set it does
-            not warn.
+            says so, in gfx_font's note when it gives one; for the default
+            set it does not warn.
 
         Raises
         ------
@@ -223,9 +223,10 @@ class Font:
             raise
         weakref.finalize(font, library.gfxfont_free, out.value)
         if font.left_out and wanted is not None:
-            warnings.warn(f"{os.fsdecode(encoded)!r} at {pixel_size} pixels leaves out "
-                          f"{font.left_out} of the characters asked for"
-                          + (f": {text}" if text else ""), UserWarning, stacklevel=2)
+            # gfx_font's note names the file, the count and the first one left out.
+            warnings.warn(text or f"{os.fsdecode(encoded)!r} at {pixel_size} pixels: "
+                          f"{font.left_out} of the characters asked for left out",
+                          UserWarning, stacklevel=2)
         return font
 
     def index(self, char: str) -> Optional[int]:

@@ -244,8 +244,9 @@ def test_each_status_is_its_exception(bdf, status, what, error, words):
 
 
 def test_characters_the_face_lacks_are_counted_and_warned_of(bdf):
-    with pytest.warns(UserWarning, match="leaves out 2 of the characters asked for"):
+    with pytest.warns(UserWarning, match="box.bdf") as warned:
         font = gfx.Font.load(bdf, 6, "AxBy")
+    assert len(warned) == 1 and "2 of" in str(warned[0].message)
     assert font.chars == "AB" and font.left_out == 2
     with warnings.catch_warnings():
         warnings.simplefilter("error")
@@ -279,6 +280,6 @@ def test_a_library_without_the_left_out_count_still_binds():
 @pytest.mark.skipif(not os.path.exists(DEJAVU), reason="DejaVu Sans Mono is not installed")
 def test_a_scalable_face_leaves_out_the_characters_it_has_no_glyph_for():
     # U+0080 to U+009F are control characters, which DejaVu has no glyphs for.
-    with pytest.warns(UserWarning, match="leaves out 2"):
+    with pytest.warns(UserWarning, match="DejaVuSansMono"):
         font = gfx.Font.load(DEJAVU, 12, b"A\x80\x81B")
     assert font.chars == "AB" and font.left_out == 2
