@@ -9,10 +9,20 @@
  *
  * The font it builds:
  * - Characters are 8-bit: byte b stands for the Unicode code point U+00bb
- *   (Latin-1), looked up in the face's Unicode character map. The map keeps
- *   the order of `chars`; a character that occurs again, the byte 0 (it ends
- *   the map) and a character the face has no glyph for are left out, so
- *   GFXDrawString skips them without moving the pen.
+ *   (Latin-1), looked up in the face's Unicode character map. A face with
+ *   no Unicode map (many BDF and PCF fonts are in ISO 8859-2, KOI8-R and
+ *   other 8-bit encodings) is read through the map that gives the most of
+ *   the characters asked for, and only where its codes are known to be the
+ *   Latin-1 ones: every byte in an ISO 8859-1 map; the printable ASCII
+ *   characters 32..126 in a map of another ISO 8859 part, KOI8-R, KOI8-U,
+ *   KOI8-RU, Windows 1250..1258, PT154 or ISO 646 IRV (a BDF or PCF file
+ *   names its character set) or in an Apple Roman map. Other characters
+ *   are left out.
+ * - The map keeps the order of `chars`; a character that occurs again and
+ *   the byte 0 (it ends the map) are left out, as is a character the face
+ *   has no glyph for or whose glyph FreeType cannot load or render; the
+ *   rest of the font is built, and GFXDrawString skips the characters left
+ *   out without moving the pen. gfxfont_left_out counts them.
  * - Every glyph cell is `height` = ascent + descent rows: the face's ascender
  *   rounded up to whole pixels above the baseline and its descender rounded
  *   down below it, at that size. For a bitmap face they are the strike's.
@@ -52,12 +62,28 @@ extern "C" {
 
 typedef enum GFXFontStatus {
   GFXFONT_OK = 0,
-  GFXFONT_BAD_ARGUMENT, /* null path/out, pixel size <= 0, count < 0 */
-  GFXFONT_NO_FILE,      /* the file cannot be opened */
-  GFXFONT_BAD_FACE,     /* FreeType cannot read it as a face */
-  GFXFONT_BAD_SIZE,     /* the face cannot be rendered at that pixel size */
-  GFXFONT_TOO_WIDE,     /* the glyphs do not fit the strip (its width limit) */
-  GFXFONT_NO_MEMORY
+  /* A null path or out, a pixel size <= 0, a count < 0. */
+  GFXFONT_BAD_ARGUMENT = 1,
+  /* The file cannot be opened: it does not exist, no permission, ... (the
+     message gives the system's reason). */
+  GFXFONT_NO_FILE = 2,
+  /* FreeType cannot read the file as a face. */
+  GFXFONT_BAD_FACE = 3,
+  /* The face cannot be rendered at that pixel size: no strike of that
+     size, a strike in grey levels, beyond what FreeType scales to. */
+  GFXFONT_BAD_SIZE = 4,
+  /* The glyphs do not fit the strip (its width limit). */
+  GFXFONT_TOO_WIDE = 5,
+  GFXFONT_NO_MEMORY = 6,
+  /* The path is not a regular file: a directory, FIFO, device or socket.
+     It is not read, so a FIFO never blocks the call. */
+  GFXFONT_NOT_REGULAR = 7,
+  /* The face has no character map that gives any of the characters asked
+     for: no Unicode map, and none other known to give them. */
+  GFXFONT_NO_CHARMAP = 8,
+  /* The face's map gives none of the characters asked for: it has no glyph
+     for any of them, or none of their glyphs could be loaded and rendered. */
+  GFXFONT_NO_GLYPHS = 9
 } GFXFontStatus;
 
 typedef struct GFXLoadedFont GFXLoadedFont; /* opaque; owns all the memory it built */
@@ -67,15 +93,30 @@ typedef struct GFXLoadedFont GFXLoadedFont; /* opaque; owns all the memory it bu
    printable characters 32..126 and 160..255). On failure *out is NULL, the
    status says why and, when `message` is not NULL, a one-line message goes
    into message[0..messageSize-1]. Never a half-built font.
-   A bitmap face needs a strike of exactly `pixelSize` pixels. The strip is
-   too wide when a glyph would start past column 65535 (GFXGlyph keeps 16-bit
-   offsets) or the strip would hold more than 2^31 - 1 bits. */
+   On success, when characters were left out (see the notes at the top),
+   the message says how many and names the first with the reason; with
+   none left out it is empty (message[0] = '\0' when messageSize > 0).
+   With no characters asked for (count 0, or only the byte 0) the font is
+   empty. When some were asked for and none is in the font, the load fails:
+   GFXFONT_NO_CHARMAP when no map of the face gives any of them,
+   GFXFONT_NO_GLYPHS when the map gives none of them a glyph it can render.
+   `path` must name a regular file; anything else is GFXFONT_NOT_REGULAR and
+   is not read. A bitmap face needs a strike of exactly `pixelSize` pixels.
+   The strip is too wide when a glyph would start past column 65535
+   (GFXGlyph keeps 16-bit offsets) or the strip would hold more than
+   2^31 - 1 bits. */
 GFXFONT_API GFXFontStatus gfxfont_load(const char* path, int32_t pixelSize,
                                        const unsigned char* chars, int32_t count,
                                        GFXLoadedFont** out, char* message, size_t messageSize);
 
 /* The record to hand to GFXDrawString / GFXPutMonoFontChr etc.; valid until gfxfont_free. */
 GFXFONT_API const GFXFont* gfxfont_record(const GFXLoadedFont* font);
+
+/* How many of the characters asked for are not in the font: the face has
+   no glyph for them (or its map is not known to give them), or FreeType
+   could not load or render their glyph. A character asked for more than
+   once counts once; the byte 0 does not count. 0 for NULL. */
+GFXFONT_API int32_t gfxfont_left_out(const GFXLoadedFont* font);
 
 /* Frees everything gfxfont_load built; NULL is allowed. */
 GFXFONT_API void gfxfont_free(GFXLoadedFont* font);

@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s\n", message);
     return 1;
   }
+  if (gfxfont_left_out(font) != 0 || message[0] != '\0') {
+    fprintf(stderr, "'H' left out: %s\n", message);
+    gfxfont_free(font);
+    return 1;
+  }
   GFXDrawString(pixels, &size, gfxfont_record(font), "H", &at, 0xFFFFFFFFu, 0);
   gfxfont_free(font);
   gfxfont_free(NULL);
