@@ -1082,13 +1082,13 @@ TEST_F(BadInput, Primitives) {
     std::vector<int32_t> offsets;  // the pixels written
     bool solid;                    // GFXDrawLine walks it the same way
   };
-  const Far far[] = {
+  const Far apart[] = {
       {"horizontal", {kMin, kMin}, {kMax, kMin}, W, {0, 1}, true},
       {"vertical", {kMin + 2, kMin}, {kMin + 2, kMax}, W, {2, 2 + W}, true},
       {"vertical, even row step", {1, kMin}, {1, kMax}, 2, {1, 3}, true},
       {"slanted", {0, kMin}, {3, kMax}, 4, {0, 1, 2, 7}, false},
   };
-  for (const Far& l : far)
+  for (const Far& l : apart)
     for (bool swap : {false, true}) {
       const GFXPoint a = swap ? l.b : l.a, b = swap ? l.a : l.b;
       const std::string name = std::string(l.name) + (swap ? ", reversed" : "");
