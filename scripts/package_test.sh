@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs gfx, shared and static, into temporary prefixes and builds a small
 # outside C program (tests/consumer) against each, three ways:
-# find_package(gfx 1 CONFIG) with gfx::gfx, pkg-config, and add_subdirectory
+# find_package(gfx 1 CONFIG) with gfx::gfx (and, with COMPONENTS font,
+# gfx::gfx_font), pkg-config (gfx and gfx_font), and add_subdirectory
 # from a parent that has none of the optional packages. The installed trees
 # are moved before they are used, so nothing may point at the prefix they
 # were installed to. A request for version 2 must be refused. examples/hello.c
@@ -49,7 +50,7 @@ for kind in shared static; do
   version=$(pkg-config --modversion gfx)
 
   # find_package, and a version it must refuse.
-  step cmake -S tests/consumer -B "$work/find-$kind" -DCMAKE_PREFIX_PATH="$prefix"
+  step cmake -S tests/consumer -B "$work/find-$kind" -DCMAKE_PREFIX_PATH="$prefix" -DGFX_WITH_FONT=ON
   step cmake --build "$work/find-$kind"
   step ctest --test-dir "$work/find-$kind" --output-on-failure
   echo "--- find_package(gfx 2 CONFIG) is refused"
@@ -68,6 +69,11 @@ for kind in shared static; do
   step cc -std=c99 -Wall -Wextra -Werror -o "$work/pc-$kind" tests/consumer/consumer.c \
     $(pkg-config --cflags --libs "${static[@]}" gfx)
   step env LD_LIBRARY_PATH="$libdir" "$work/pc-$kind" "$version"
+  [ "$(pkg-config --modversion gfx_font)" = "$version" ] || { echo "package test: gfx_font.pc" >&2; exit 1; }
+  # shellcheck disable=SC2046
+  step cc -std=c99 -Wall -Wextra -Werror -o "$work/pc-font-$kind" tests/consumer/font_consumer.c \
+    $(pkg-config --cflags --libs gfx_font)
+  step env LD_LIBRARY_PATH="$libdir" "$work/pc-font-$kind"
   # shellcheck disable=SC2046
   step cc -std=c99 -o "$work/hello-$kind" examples/hello.c $(pkg-config --cflags --libs "${static[@]}" gfx)
   (cd "$work" && step env LD_LIBRARY_PATH="$libdir" "$work/hello-$kind" "hello-$kind.ppm")
