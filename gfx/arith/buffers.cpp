@@ -49,12 +49,15 @@ void scaled_pairs(uint32_t* dst, const uint32_t* src, int32_t count, Op op) {
   if (count >= 2) map_span(dst, size_t(count) & ~size_t{1}, op, dst, src);
 }
 
-// (s * f) >> 8; the old destination plays no part. With the switch clear it
-// does nothing at all.
+// (s * f) >> 8; the old destination plays no part, so it is no source (and
+// a long one that is not src streams). With the switch clear it does
+// nothing at all.
 void scale(uint32_t* dst, const uint32_t* src, uint32_t factor, int32_t count) {
   if (!frame::mmx_on()) return;
-  scaled_pairs(dst, src, count,
-               [factor](auto, auto s) { return scale_u8(s, decltype(s)::splat(factor)); });
+  if (count >= 2)
+    map_span(
+        dst, size_t(count) & ~size_t{1},
+        [factor](auto s) { return scale_u8(s, decltype(s)::splat(factor)); }, src);
   frame::release_unless_locked();
 }
 

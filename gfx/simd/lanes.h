@@ -234,16 +234,20 @@ constexpr auto pairwise(Lanes<V, Vs...> l) {
 
 // Whether the widest lane of a list may stream (a non-temporal store of
 // the whole lane): the 128- and 256-bit lanes, and the integer-SSE paths'
-// pairs.
+// pairs. A lane type that says so itself (kStreams) is taken at its word.
 template <class V>
 constexpr bool streams_lane() {
+  if constexpr (requires { V::kStreams; }) {
+    return V::kStreams;
+  } else {
 #if defined(GFX_LANES_128)
-  return V::kPixels >= 4;
+    return V::kPixels >= 4;
 #elif defined(GFX_LANES_64)
-  return std::is_same_v<V, S64>;
+    return std::is_same_v<V, S64>;
 #else
-  return false;
+    return false;
 #endif
+  }
 }
 template <class V, class... Vs>
 constexpr bool streams(Lanes<V, Vs...>) {

@@ -52,6 +52,37 @@ inline bool overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) 
   return aBytes != 0 && bBytes != 0 && (x - y < bBytes || y - x < aBytes);
 }
 
+// Two sets of `rows` rows of `bytes` bytes each, row r at a + r * aStride
+// and at b + r * bStride bytes (strides may be negative), lie within spans
+// that share memory: from the lowest row's start to the highest row's end.
+// Rows that interleave without touching count as sharing too.
+inline bool rows_overlap(const void* a, int64_t aStride, const void* b, int64_t bStride,
+                         size_t bytes, size_t rows) {
+  if (bytes == 0 || rows == 0) return false;
+  // The lowest address and the length of each set's span, as numbers.
+  auto span = [&](const void* p, int64_t stride, uintptr_t& lo, uintptr_t& len) {
+    const int64_t reach = int64_t(rows - 1) * stride;  // first row's start to the last's
+    lo = reinterpret_cast<uintptr_t>(p) + static_cast<uintptr_t>(reach < 0 ? reach : 0);
+    const uint64_t total = uint64_t(reach < 0 ? -reach : reach) + bytes;
+    len = total > UINTPTR_MAX ? UINTPTR_MAX : static_cast<uintptr_t>(total);
+  };
+  uintptr_t x, xLen, y, yLen;
+  span(a, aStride, x, xLen);
+  span(b, bStride, y, yLen);
+  return x - y < yLen || y - x < xLen;
+}
+
+// The n pixels from dst share memory with the n pixels of one of the
+// sources: the destination is also a source (the same span, or any
+// overlap). Such a destination never streams: its lines are read anyway,
+// and a streaming store would push out, or wait on, a line the same call
+// reads.
+template <class... Src>
+inline bool reads_destination([[maybe_unused]] const uint32_t* dst, [[maybe_unused]] size_t n,
+                              const Src*... src) {
+  return (overlap(dst, src, n * 4) || ...);
+}
+
 // The pixels from dst up to the first address aligned for a lane of
 // `bytes` bytes (the widest of Wide unless told), at most n; all n when dst
 // is off the pixel grid, which never aligns.
@@ -85,8 +116,8 @@ inline void stream_wide(uint32_t* dst, size_t n, Op op, const Src*... src) {
 
 // dst[i] = op(src[i]...) for n pixels in the lanes L of the path (Wide
 // unless told), op written once for every lane type. A destination just
-// ahead of a source takes the pair-wise order exactly; any other streams
-// past kLongSpanBytes where the lanes may.
+// ahead of a source takes the pair-wise order exactly; one that is no
+// source streams past kLongSpanBytes where the lanes may.
 template <class L = Wide, class Op, class... Src>
 inline void map_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
   auto body = [=](auto lane, size_t i) {
@@ -98,7 +129,7 @@ inline void map_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
     return;
   }
   if constexpr (streams(L{})) {
-    if (n >= kLongSpanBytes / 4) {
+    if (n >= kLongSpanBytes / 4 && !reads_destination(dst, n, src...)) {
       stream_wide<L>(dst, n, op, src...);
       return;
     }
@@ -108,11 +139,13 @@ inline void map_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
 
 // As map_span, with stores that bypass the caches whatever the size. The
 // stores are fenced before returning, so a host that hands the buffer to
-// another thread sees them in order. A destination just ahead of a source
-// takes map_span's pair-wise order, whatever the size.
+// another thread sees them in order. A destination that is also a source
+// takes map_span with ordinary stores (and the pair-wise order just ahead of
+// a source), whatever the size.
 template <class L, class Op, class... Src>
 inline void stream_span(uint32_t* dst, size_t n, Op op, const Src*... src) {
-  if ((just_ahead(dst, src) || ...)) return map_span<L>(dst, n, op, src...);
+  if ((just_ahead(dst, src) || ...) || reads_destination(dst, n, src...))
+    return map_span<L>(dst, n, op, src...);
   stream_wide<L>(dst, n, op, src...);
 }
 

@@ -39,11 +39,13 @@ void copy_rows(void* dst, const void* src, int32_t width, int32_t height, int32_
   const auto* s = static_cast<const unsigned char*>(src);
   const size_t bytes = size_t(width) * 4;
   // Rows that together outgrow the caches stream (or take the string copy,
-  // where the wide lanes may not stream), unless a row overlaps its source;
-  // fenced once at the end.
-  const bool stream = bytes * size_t(height) >= kLongSpanBytes;
+  // where the wide lanes may not stream), unless the destination's rows
+  // share memory with the source's (a row could then read what an earlier
+  // one streamed); fenced once at the end.
+  const bool stream = bytes * size_t(height) >= kLongSpanBytes &&
+                      !rows_overlap(d, dstStride, s, srcStride, bytes, size_t(height));
   for (int32_t r = 0;;) {
-    if (stream && !overlap(d, s, bytes))
+    if (stream)
       stream_lines(d, s, bytes);
     else
       copy_run(d, s, size_t(width));
