@@ -23,13 +23,16 @@ namespace gfx::simd {
 // Runs of at least this many bytes take the string instructions, which on
 // long runs write whole cache lines without reading them first.
 inline constexpr size_t kStringBytes = size_t{512} << 10;
-// Fills of at least this many bytes take the string store. The MMX rung's
-// stores are half as wide as the 128-bit rung's, and the string store passes
-// them on runs far shorter.
-#if defined(GFX_LANES_64)
-inline constexpr size_t kStringFillBytes = size_t{1} << 10;
-#else
+// Fills of at least this many bytes take the string store. The 256-bit
+// rung's stores keep up with it until the run outgrows the core's caches;
+// the 128-bit rung's are half as wide, and the string store passes them
+// from 2 KiB on, the MMX rung's (half as wide again) from 1 KiB.
+#if defined(GFX_LANES_256)
 inline constexpr size_t kStringFillBytes = kStringBytes;
+#elif defined(GFX_LANES_128)
+inline constexpr size_t kStringFillBytes = size_t{2} << 10;
+#else
+inline constexpr size_t kStringFillBytes = size_t{1} << 10;
 #endif
 // The cache line: a string store that starts on one keeps to whole lines.
 inline constexpr size_t kLineBytes = 64;
