@@ -200,8 +200,8 @@ GFX_API void GFX_CALL GFXOverlay(uint32_t* dst, const uint32_t* src, int32_t cou
  * Each byte: min(((a * wA) >> 8) + ((b * wB) >> 8), 255), byte 3 included,
  * with the weight bytes of weightA and weightB. With the SSE switch set it
  * works on whole groups of four and streams large destinations past the
- * caches; else with the MMX switch set on whole pairs; else it does nothing.
- * dst may equal either source.
+ * caches (not one that is also a source); else with the MMX switch set on
+ * whole pairs; else it does nothing. dst may equal either source.
  */
 
 GFX_API void GFX_CALL GFXBlendBMP(uint32_t* dst, const uint32_t* srcA, const uint32_t* srcB,
