@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // One-bit masks, glyphs and strings against the reference model, clipped
 // placements included, and the documented cases.
+#include "gfx/simd/mono.h"
+
 #include "model.h"
 #include "support.h"
 
@@ -482,6 +484,22 @@ TEST_F(Mono, ClearBitsAreNeverStored) {
       ::testing::ExitedWithCode(0), "")
       << "a pixel whose bit is clear was stored to";
   if (!HasFailure()) draw_across_page_boundaries(true);
+}
+
+// The lanes table of the branch-free group stores: a lane whose bit is set
+// stores to itself, and one whose bit is clear repeats the store of a lane
+// whose bit is set, so no store reaches a pixel under a clear bit.
+TEST(MonoLanes, SpreadStoresOnlyToSetLanes) {
+  for (unsigned m = 0; m < 256; ++m)
+    for (unsigned k = 0; k < 8; ++k) {
+      const unsigned to = gfx::simd::kSpreadLanes.lane[m][k];
+      ASSERT_LT(to, 8u) << m << " lane " << k;
+      if (m >> k & 1) {
+        EXPECT_EQ(to, k) << m << " lane " << k;
+      } else if (m != 0) {
+        EXPECT_TRUE(m >> to & 1) << m << " lane " << k << " stores to lane " << to;
+      }
+    }
 }
 
 TEST_F(Mono, NeverTouchesMmxState) {

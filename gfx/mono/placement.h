@@ -28,16 +28,18 @@ enum class Effect { Put, Add, Sub };
 // subtract reach bytes 0 to 2 only.
 template <Effect E>
 auto effect_op(uint32_t color) {
-  const uint32_t c = E == Effect::Put ? color : color & 0x00FFFFFFu;
-  return [c](auto p) {
-    using V = decltype(p);
-    if constexpr (E == Effect::Put)
-      return V::splat(c);
-    else if constexpr (E == Effect::Add)
-      return simd::adds_u8(p, V::splat(c));
-    else
-      return simd::subs_u8(p, V::splat(c));
-  };
+  if constexpr (E == Effect::Put) {
+    return simd::FillOp{color};
+  } else {
+    const uint32_t c = color & 0x00FFFFFFu;
+    return [c](auto p) {
+      using V = decltype(p);
+      if constexpr (E == Effect::Add)
+        return simd::adds_u8(p, V::splat(c));
+      else
+        return simd::subs_u8(p, V::splat(c));
+    };
+  }
 }
 
 inline uint32_t strip_word(const uint32_t* bits, uint64_t word) {

@@ -5,11 +5,65 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "gfx/simd/isa.h"
 #include "gfx/simd/lanes.h"
 
 namespace gfx::simd {
+
+// For each pattern of eight bits, the lane that lane k of a group of eight
+// pixels stores to: lane k itself where bit k is set, otherwise the lowest
+// set lane (lane 0 when no bit is set). A lane whose bit is clear thus
+// repeats the store of a set lane, with that lane's value, and the group
+// takes eight stores whatever its pattern, with no branch on the bits.
+struct SpreadLanes {
+  uint8_t lane[256][8];
+};
+constexpr SpreadLanes make_spread_lanes() {
+  SpreadLanes t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    const unsigned low = m == 0 ? 0 : unsigned(__builtin_ctz(m));
+    for (unsigned k = 0; k < 8; ++k) t.lane[m][k] = uint8_t((m >> k & 1) ? k : low);
+  }
+  return t;
+}
+inline constexpr SpreadLanes kSpreadLanes = make_spread_lanes();
+
+// An op that puts one colour whatever the pixel: `fill` is that colour.
+struct FillOp {
+  uint32_t fill;
+  template <class V>
+  V operator()(V) const {
+    return V::splat(fill);
+  }
+};
+
+#if defined(GFX_LANES_128) && !defined(GFX_LANES_256)
+// The SSE2 form of masked_word for one colour over n pixels, 4 <= n <= 32,
+// with the bits from n up clear: each group of eight pixels takes eight
+// stores of the colour through kSpreadLanes, with no branch on its bits,
+// and a group with no bit set stores to a scratch buffer instead. A word
+// with all n bits set stores whole lanes (the last ending at pixel n - 1).
+inline void spread_fill(uint32_t* p, uint32_t word, unsigned n, uint32_t c) {
+  if (word == (n == 32 ? ~0u : (1u << n) - 1)) {
+    unsigned g = 0;
+    for (; g + 4 <= n; g += 4) V128::splat(c).store(p + g);
+    if (g < n) V128::splat(c).store(p + n - 4);
+    return;
+  }
+  uint32_t scratch[8];
+  for (unsigned g = 0; g < n; g += 8) {
+    const unsigned m = (word >> g) & 0xFF;
+    // p + g, or the scratch buffer when m is 0, by a mask rather than a branch.
+    const uintptr_t live = uintptr_t(0) - uintptr_t(m != 0);
+    uint32_t* const q = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(p + g) & live) |
+                                                    (reinterpret_cast<uintptr_t>(scratch) & ~live));
+    const uint8_t* const t = kSpreadLanes.lane[m];
+    for (unsigned k = 0; k < 8; ++k) q[t[k]] = c;
+  }
+}
+#endif
 
 // Applies op(pixels) to the pixels p[0..n-1], n <= 32, whose bit of `word`
 // is set (bit k for pixel k), and stores to those pixels only: a pixel whose
@@ -17,9 +71,11 @@ namespace gfx::simd {
 // that another thread changes meanwhile keeps that change, and one on a page
 // that may not be written is left alone. With AVX2, groups of eight and then
 // four inside the n pixels are loaded whole and stored under a lane mask;
-// with SSE2, which has no cached masked store, only groups of four whose
-// bits are all set go through the lanes. Every other set bit is one pixel,
-// in the lowest lane where the processor has lanes.
+// with SSE2, which has no cached masked store, one colour over n >= 4
+// pixels goes through spread_fill (eight stores a group of eight, none under
+// a clear bit, and no branch on the bits), and other ops take only groups of
+// four whose bits are all set through the lanes. Every other set bit is one
+// pixel, in the lowest lane where the processor has lanes.
 template <class Op>
 inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n, Op op) {
 #if defined(GFX_LANES_256)
@@ -44,6 +100,12 @@ inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n,
   word = g < 32 ? word >> g : 0;
   p += g;
 #elif defined(GFX_LANES_128)
+  if constexpr (std::is_same_v<Op, FillOp>) {
+    if (n >= 4) {
+      spread_fill(p, word, n, op.fill);
+      return;
+    }
+  }
   for (unsigned g = 0; g + 4 <= n; g += 4)
     if (((word >> g) & 15) == 15) {
       op(V128::load(p + g)).store(p + g);
@@ -68,7 +130,8 @@ inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n,
 // pixels lie inside the target, so any of them may be read. Stores go to
 // the pixels of set bits only. With AVX2 each group of eight pixels is one
 // masked load and one masked store, with no test per bit; elsewhere each
-// set bit is one pixel, lowest first.
+// set bit is one pixel, lowest first (on a glyph's short row this measures
+// faster than spread_fill's fixed eight stores a group).
 template <class Op>
 inline void masked_row(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n, Op op) {
 #if defined(GFX_LANES_256)
