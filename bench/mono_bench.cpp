@@ -5,9 +5,11 @@
 // Single glyphs have no peer and report their own speed; strings meet
 // SDL2_gfx in sdl_bench.cpp. Sizes are mask pixels (masks) or characters
 // (text), drawn with 8 by 16 glyphs on a 1024 by 1024 target.
+#include <SDL2_gfxPrimitives_font.h>
 #include <gfx/gfx.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bench.h"
@@ -166,3 +168,68 @@ static void String_gfx(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(String_gfx)->Apply(text_sizes);
+
+// Masks of 512 by 512 bits with a given share of them set, each bit on its
+// own at random: the argument is the percentage (10, 50 or 90).
+static void DensityMask_gfx(benchmark::State& state) {
+  const int side = 512;
+  const GFXSize target{side, side}, mask{side, side};
+  const GFXPoint at{0, side - 1};
+  std::vector<uint32_t> px = pixels(size_t(side) * side);
+  std::vector<uint32_t> bits(size_t(side) * side / 32, 0);
+  uint32_t seed = 5;
+  const uint32_t below = uint32_t(uint64_t(state.range(0)) * 0xFFFFFFFFu / 100);
+  for (size_t i = 0; i < bits.size() * 32; ++i)
+    if ((seed = seed * 1664525u + 1013904223u) < below) bits[i / 32] |= 1u << (i % 32);
+  for (auto _ : state) {
+    GFXPutMonoBMP(px.data(), &target, bits.data(), &mask, &at, 0x20304050);
+    benchmark::ClobberMemory();
+  }
+  bytes_per_iter(state, px.size() * 4);
+}
+BENCHMARK(DensityMask_gfx)->Arg(10)->Arg(50)->Arg(90);
+
+// Real glyph shapes: SDL2_gfx's built-in 8 by 8 font, characters 32 to 126,
+// drawing lines of English text over a 1024 by 1024 target with one call a
+// line. The argument is the characters drawn per iteration.
+static void RealText_gfx(benchmark::State& state) {
+  constexpr int kW = 8, kH = 8, kFirst = 32, kCount = 95, kStrip = kCount * kW;
+  std::vector<uint32_t> strip(size_t(kStrip) * kH / 32 + 1, 0);
+  // The font's rows run top first, bit 7 leftmost; the strip's bottom first,
+  // bit 0 leftmost.
+  for (int g = 0; g < kCount; ++g)
+    for (int row = 0; row < kH; ++row)
+      for (int col = 0; col < kW; ++col)
+        if (gfxPrimitivesFontdata[(kFirst + g) * kH + row] >> (7 - col) & 1) {
+          const size_t b = size_t(kH - 1 - row) * kStrip + size_t(g * kW + col);
+          strip[b / 32] |= 1u << (b % 32);
+        }
+  std::vector<GFXGlyph> glyphs;
+  std::string map;
+  for (int g = 0; g < kCount; ++g) {
+    glyphs.push_back({uint16_t(g * kW), uint16_t(kW)});
+    map += char(kFirst + g);
+  }
+  const GFXFont font{strip.data(), kStrip, kH, glyphs.data(), map.c_str(), 0};
+  std::vector<uint32_t> px = pixels(size_t(kRow) * kRow);
+  const GFXSize target{kRow, kRow};
+  const std::string prose =
+      "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs! "
+      "Sphinx of black quartz, judge my vow. 0123456789 (a + b) * c = d. ";
+  const int n = int(state.range(0)), perLine = kRow / kW;
+  std::vector<std::string> lines;
+  for (int k = 0; k < n; k += perLine) {
+    std::string line;
+    for (int j = k; j < std::min(n, k + perLine); ++j) line += prose[size_t(j) % prose.size()];
+    lines.push_back(line);
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const GFXPoint at{0, kRow - 1 - int32_t(i % (kRow / kH)) * kH};
+      GFXDrawString(px.data(), &target, &font, lines[i].c_str(), &at, 0x00405060, 0);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(RealText_gfx)->Apply(text_sizes);
