@@ -367,6 +367,35 @@ TEST_F(Transfer, Rgb24OverlappingItsSourceMatchesModel) {
   EXPECT_TRUE(same(buf, want));
 }
 
+// Long runs whose output starts further ahead of the source than a block of
+// eight groups reads: each group moves the output 4 bytes closer, so a run
+// crosses from where whole blocks may run into where they may not part way,
+// at points all through a 32-byte step, from any offset in a 64-byte line;
+// and long runs in place and behind.
+TEST_F(Transfer, Rgb24LongRunOverlappingItsSourceMatchesModel) {
+  std::vector<long long> distances = {0, -4, -13};
+  for (long long step = 0; step < 8; ++step)
+    for (const long long by : {-1, 0, 1, 2, 3, 4, 5, 16, 28, 31})
+      distances.push_back(128 + 32 * step + by);
+  Rng rng(23);
+  for (const long long ahead : distances) {
+    for (int iter = 0; iter < 12; ++iter) {
+      const int32_t count = 4 * rng.in(8, 120) + rng.in(0, 3), rows = rng.in(1, 3);
+      const long long groups = count / 4 * rows;
+      const long long src = 64 + rng.in(0, 63);
+      Bytes mem = random_bytes(rng, size_t(src + std::max(16 * groups, ahead + 12 * groups) + 64));
+      if (rng.coin())
+        for (size_t i = 3; i < mem.size(); i += 4) mem[i] = 0;
+      Bytes want = mem;
+      const void* s = mem.data() + src;
+      GFXRGB24(mem.data() + src + ahead, static_cast<const uint32_t*>(s), 0, count, rows);
+      model::rgb24(want, src + ahead, src, count, rows);
+      ASSERT_TRUE(same(mem, want))
+          << "ahead " << ahead << " source at " << src << " count " << count << " rows " << rows;
+    }
+  }
+}
+
 TEST_F(Transfer, DisplaceFromItsOwnDestinationMatchesModel) {
   Rng rng(20);
   for (int iter = 0; iter < 6000; ++iter) {

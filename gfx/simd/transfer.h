@@ -3,6 +3,7 @@
 // element at a time (they walk GatherLanes), and the 24-bit packing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -149,34 +150,94 @@ inline void pack24_two_groups(const uint32_t* src, uint8_t* out) {
 #endif
 
 #if defined(GFX_LANES_256)
-// Eight groups, 128 bytes read first, into three whole 32-byte stores. Each
-// register of two groups is packed in its halves as pack24 does, then its six
-// words of output are moved (one cross-half permute) to where they land in
-// the 96 bytes, and neighbouring registers are merged word by word.
-inline void pack24_eight_groups(const uint32_t* src, uint8_t* out) {
-  const __m256i body = _mm256_broadcastsi128_si256(
-      _mm_setr_epi8(0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, -1, -1, -1, -1));
-  const __m256i carry = _mm256_broadcastsi128_si256(
-      _mm_setr_epi8(-1, -1, -1, 4, -1, -1, 8, -1, -1, 12, -1, -1, -1, -1, -1, -1));
-  auto pack = [&](const uint32_t* s, __m256i to) {
-    const __m256i p = V256::load(s).v;
-    const __m256i q = _mm256_or_si256(_mm256_shuffle_epi8(p, body), _mm256_shuffle_epi8(p, carry));
-    return _mm256_permutevar8x32_epi32(q, to);
-  };
-  // Words 0-2 and 4-6 of each register hold its output; 7 marks a word not taken.
-  const __m256i r0 = pack(src, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-  const __m256i r1 = pack(src + 8, _mm256_setr_epi32(2, 4, 5, 6, 7, 7, 0, 1));
-  const __m256i r2 = pack(src + 16, _mm256_setr_epi32(5, 6, 7, 7, 0, 1, 2, 4));
-  const __m256i r3 = pack(src + 24, _mm256_setr_epi32(7, 7, 0, 1, 2, 4, 5, 6));
-  V256{_mm256_blend_epi32(r0, r1, 0xC0)}.store(out);
-  V256{_mm256_blend_epi32(r1, r2, 0xF0)}.store(out + 32);
-  V256{_mm256_blend_epi32(r2, r3, 0xFC)}.store(out + 64);
-}
+// Eight groups, 128 bytes read first, into three whole 32-byte stores. The
+// carry takes no shuffle: each register is loaded a second time one byte
+// off, which lines every pixel up with a neighbour's byte, and a mask and an
+// OR merge the two. Registers 0 and 2 are loaded again one byte on: byte 3
+// of each pixel takes the next pixel's byte 0 (p | next & 0xFF000000; the
+// fourth pixel's byte 3 is dropped anyway). Registers 1 and 3 are loaded
+// again one byte back: byte 0 of each pixel but a group's first takes the
+// byte 3 before it, the same value one byte on. Every load stays inside
+// the block's 128 bytes. Each register then has the twelve bytes of each
+// group gathered in its halves (one byte shuffle) and its six words of
+// output moved (one cross-half permute) to where they land in the 96 bytes,
+// and neighbouring registers are merged word by word. The constants are
+// made once, for a whole run of blocks.
+class Pack24EightGroups {
+ public:
+  Pack24EightGroups()
+      : next_(_mm256_set1_epi32(static_cast<int>(0xFF000000u))),
+        prev_(_mm256_setr_epi32(0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF)),
+        // Bytes 0 to 3 of the first pixel, 1 to 3 of the second and third, 1
+        // and 2 of the fourth.
+        gatherNext_(_mm256_broadcastsi128_si256(
+            _mm_setr_epi8(0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, -1, -1, -1, -1))),
+        // Bytes 0 to 2 of each pixel, byte 0 taking the carry.
+        gatherPrev_(_mm256_broadcastsi128_si256(
+            _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1))),
+        // Words 0-2 and 4-6 of each register hold its output; 7 marks a word not taken.
+        to0_(_mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7)),
+        to1_(_mm256_setr_epi32(2, 4, 5, 6, 7, 7, 0, 1)),
+        to2_(_mm256_setr_epi32(5, 6, 7, 7, 0, 1, 2, 4)),
+        to3_(_mm256_setr_epi32(7, 7, 0, 1, 2, 4, 5, 6)) {}
+
+  void operator()(const uint32_t* src, uint8_t* out) const {
+    const auto* b = reinterpret_cast<const uint8_t*>(src);
+    const __m256i p0 = V256::load(b).v, n0 = V256::load(b + 1).v;
+    const __m256i p1 = V256::load(b + 32).v, n1 = V256::load(b + 31).v;
+    const __m256i p2 = V256::load(b + 64).v, n2 = V256::load(b + 65).v;
+    const __m256i p3 = V256::load(b + 96).v, n3 = V256::load(b + 95).v;
+    const __m256i r0 = pack(p0, n0, next_, gatherNext_, to0_);
+    const __m256i r1 = pack(p1, n1, prev_, gatherPrev_, to1_);
+    const __m256i r2 = pack(p2, n2, next_, gatherNext_, to2_);
+    const __m256i r3 = pack(p3, n3, prev_, gatherPrev_, to3_);
+    V256{_mm256_blend_epi32(r0, r1, 0xC0)}.store(out);
+    V256{_mm256_blend_epi32(r1, r2, 0xF0)}.store(out + 32);
+    V256{_mm256_blend_epi32(r2, r3, 0xFC)}.store(out + 64);
+  }
+
+ private:
+  // p | (off & mask), the twelve bytes of each group gathered, moved by `to`.
+  static __m256i pack(__m256i p, __m256i off, __m256i mask, __m256i gather, __m256i to) {
+    const __m256i carried = _mm256_or_si256(p, _mm256_and_si256(off, mask));
+    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(carried, gather), to);
+  }
+  __m256i next_, prev_, gatherNext_, gatherPrev_, to0_, to1_, to2_, to3_;
+};
 #endif
+
+// How many blocks of k groups may run one after another from out and src,
+// each reading all its 16k bytes before it writes, and still give what one
+// group at a time gives. A block may not run where the output lies less
+// than 16k bytes ahead of the source (the output in place or behind it is
+// fine); the distance falls by 4k bytes a block, so from 16k + 4k * m bytes
+// ahead m + 1 blocks may run. From in place the output falls behind and
+// stays there.
+inline size_t free_blocks(const uint8_t* out, const uint32_t* src, size_t groups, size_t k) {
+  const size_t blocks = groups / k;
+  const auto ahead = reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(src);
+  if (ahead == 0) return blocks;
+  if (ahead < 16 * k) return 0;
+  return std::min<size_t>(blocks, (ahead - 16 * k) / (4 * k) + 1);
+}
 
 // `groups` groups of four pixels from src, packed one after the other to
 // out, in order: a group that reads what an earlier one wrote sees it.
 inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
+#if defined(GFX_LANES_256)
+  constexpr size_t kFetchBlocks = 1024, kOuterBlocks = 32768;  // 128 KB and 4 MB of source
+  const Pack24EightGroups pack8;
+  // Single groups up to a 64-byte line of the source, at most three, so that
+  // the blocks' loads (two of them one byte off) keep within lines; a block
+  // moves the source by two lines. One group at a time is the order itself.
+  if (groups >= 16)
+    for (size_t k = (4 - reinterpret_cast<uintptr_t>(src) % 64 / 16) % 4; k > 0; --k) {
+      pack24_group(src, out);
+      --groups;
+      src += 4;
+      out += 12;
+    }
+#endif
   // k groups through pack, which reads all 16k bytes before it writes: not
   // where the output lies less than that ahead of the source. It falls back
   // 4k bytes a step, so this is asked every step.
@@ -190,7 +251,24 @@ inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
   };
   while (groups > 0) {
 #if defined(GFX_LANES_256)
-    if (take(8, pack24_eight_groups)) continue;
+    // As many blocks of eight as may run in a row, then the order is asked
+    // again. A run too long for the caches near the core but short enough
+    // for an outer one asks for the two lines of the block 1 KB on; longer,
+    // the processor's own prefetching from memory does better alone.
+    if (const size_t n = free_blocks(out, src, groups, 8)) {
+      const uint32_t* const end = src + 32 * n;
+      if (n >= kFetchBlocks && n < kOuterBlocks)
+        for (; src != end; src += 32, out += 96) {
+          const auto at = reinterpret_cast<uintptr_t>(src) + 1024;  // may lie past the source
+          prefetch(reinterpret_cast<const void*>(at));
+          prefetch(reinterpret_cast<const void*>(at + 64));
+          pack8(src, out);
+        }
+      else
+        for (; src != end; src += 32, out += 96) pack8(src, out);
+      groups -= 8 * n;
+      continue;
+    }
 #endif
 #if defined(GFX_LANES_128)
     if (take(4, pack24_four_groups)) continue;
