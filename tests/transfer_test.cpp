@@ -336,6 +336,23 @@ TEST_F(Transfer, Rgb24MatchesModel) {
   }
 }
 
+// One pack of `count` pixels a row over `rows` rows from byte `src` of a
+// random buffer (with byte 3 cleared at random), the output `ahead` bytes
+// from it, against the model; `slack` bytes follow what either side touches.
+::testing::AssertionResult rgb24_over_itself(Rng& rng, long long src, long long ahead,
+                                             int32_t count, int32_t rows, long long slack) {
+  const long long groups = count / 4 * rows;
+  Bytes mem = random_bytes(rng, size_t(src + std::max(16 * groups, ahead + 12 * groups) + slack));
+  if (rng.coin())
+    for (size_t i = 3; i < mem.size(); i += 4) mem[i] = 0;
+  Bytes want = mem;
+  const void* s = mem.data() + src;
+  GFXRGB24(mem.data() + src + ahead, static_cast<const uint32_t*>(s), 0, count, rows);
+  model::rgb24(want, src + ahead, src, count, rows);
+  return same(mem, want) << "ahead " << ahead << " source at " << src << " count " << count
+                         << " rows " << rows;
+}
+
 // The conversions run left to right, one group, word or pixel at a time,
 // with no exemption for overlap: where the output overlaps what is still to
 // be read, each read sees the writes before it, on every build.
@@ -347,16 +364,8 @@ TEST_F(Transfer, Rgb24OverlappingItsSourceMatchesModel) {
   for (const long long ahead : distances)
     for (int iter = 0; iter < 300; ++iter) {
       const int32_t count = rng.in(4, 40), rows = rng.in(1, 4);
-      const long long groups = count / 4 * rows;
       const long long src = 32 + rng.in(0, 3);  // any alignment
-      Bytes mem = random_bytes(rng, size_t(src + std::max(16 * groups, ahead + 12 * groups) + 32));
-      if (rng.coin())
-        for (size_t i = 3; i < mem.size(); i += 4) mem[i] = 0;
-      Bytes want = mem;
-      const void* s = mem.data() + src;
-      GFXRGB24(mem.data() + src + ahead, static_cast<const uint32_t*>(s), 0, count, rows);
-      model::rgb24(want, src + ahead, src, count, rows);
-      ASSERT_TRUE(same(mem, want)) << "ahead " << ahead << " count " << count << " rows " << rows;
+      ASSERT_TRUE(rgb24_over_itself(rng, src, ahead, count, rows, 32));
     }
   // Four groups, the output eight bytes ahead of the source.
   Bytes buf(96);
@@ -381,17 +390,8 @@ TEST_F(Transfer, Rgb24LongRunOverlappingItsSourceMatchesModel) {
   for (const long long ahead : distances) {
     for (int iter = 0; iter < 12; ++iter) {
       const int32_t count = 4 * rng.in(8, 120) + rng.in(0, 3), rows = rng.in(1, 3);
-      const long long groups = count / 4 * rows;
       const long long src = 64 + rng.in(0, 63);
-      Bytes mem = random_bytes(rng, size_t(src + std::max(16 * groups, ahead + 12 * groups) + 64));
-      if (rng.coin())
-        for (size_t i = 3; i < mem.size(); i += 4) mem[i] = 0;
-      Bytes want = mem;
-      const void* s = mem.data() + src;
-      GFXRGB24(mem.data() + src + ahead, static_cast<const uint32_t*>(s), 0, count, rows);
-      model::rgb24(want, src + ahead, src, count, rows);
-      ASSERT_TRUE(same(mem, want))
-          << "ahead " << ahead << " source at " << src << " count " << count << " rows " << rows;
+      ASSERT_TRUE(rgb24_over_itself(rng, src, ahead, count, rows, 64));
     }
   }
 }
