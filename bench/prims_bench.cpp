@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Rectangles and lines. Rectangles go against pixman's fill, axis lines
 // against std::fill_n and a strided loop, the Bresenham line against a plain
-// loop of the same walk; SDL2_gfx draws all of them in sdl_bench.cpp. Sizes
-// are pixels drawn per iteration.
+// loop of the same walk and against its limit, the same stores alone;
+// SDL2_gfx draws all of them in sdl_bench.cpp. Sizes are pixels drawn per
+// iteration.
 #include "prims_bench.h"
 
 #include <gfx/gfx.h>
@@ -116,26 +117,59 @@ static void Line_gfx(benchmark::State& state) {
 }
 BENCHMARK(Line_gfx)->Apply(line_sizes);
 
-// The same walk, written plainly.
+// The same walk, written plainly: plot(x, y) for each pixel from a to b.
+template <class Plot>
+static void walk(const GFXPoint& a, const GFXPoint& b, Plot plot) {
+  const int dx = b.x - a.x, dy = b.y - a.y, sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const int adx = std::abs(dx), ady = std::abs(dy);
+  const bool xmajor = adx > ady;
+  const int major = xmajor ? adx : ady, minor = xmajor ? ady : adx;
+  int x = a.x, y = a.y, e = 0;
+  for (int k = 0; k <= major; ++k) {
+    plot(x, y);
+    e += minor;
+    if (e >= major) {
+      e -= major;
+      (xmajor ? y : x) += xmajor ? sy : sx;
+    }
+    (xmajor ? x : y) += xmajor ? sx : sy;
+  }
+}
+
 static void Line_loop(benchmark::State& state) {
   lines(state, [](const GFXSurface& s, const GFXPoint& a, const GFXPoint& b) {
-    const int dx = b.x - a.x, dy = b.y - a.y, sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    const int adx = std::abs(dx), ady = std::abs(dy);
-    const bool xmajor = adx > ady;
-    const int major = xmajor ? adx : ady, minor = xmajor ? ady : adx;
-    int x = a.x, y = a.y, e = 0;
-    for (int k = 0; k <= major; ++k) {
-      s.pixels[y * s.width + x] = s.color;
-      e += minor;
-      if (e >= major) {
-        e -= major;
-        (xmajor ? y : x) += xmajor ? sy : sx;
-      }
-      (xmajor ? x : y) += xmajor ? sx : sy;
-    }
+    walk(a, b, [&](int x, int y) { s.pixels[y * s.width + x] = s.color; });
   });
 }
 BENCHMARK(Line_loop)->Apply(line_sizes);
+
+// The limit of the line benchmarks: the pixels of Line_gfx's lines, their
+// offsets worked out beforehand, stored in the same order with nothing else
+// done per pixel. Fails unless GFXDrawLine draws exactly those pixels.
+static void Line_limit(benchmark::State& state) {
+  Target t;
+  std::vector<uint32_t> offsets;
+  for (const auto& [a, b] : segments(size_t(state.range(0))))
+    walk(a, b, [&](int x, int y) { offsets.push_back(uint32_t(y * kSide + x)); });
+  std::vector<uint32_t> drawn(t.px.size()), walked(t.px.size());
+  GFXSurface marks = t.surface;
+  marks.pixels = drawn.data();
+  marks.color = 1;
+  for (const auto& [a, b] : segments(size_t(state.range(0)))) GFXDrawLine(&marks, &a, &b);
+  for (uint32_t o : offsets) walked[o] = 1;
+  if (drawn != walked) {
+    state.SkipWithError("GFXDrawLine draws other pixels than the walk");
+    return;
+  }
+  uint32_t* const px = t.px.data();
+  const uint32_t color = t.surface.color;
+  for (auto _ : state) {
+    for (uint32_t o : offsets) px[o] = color;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(Line_limit)->Apply(line_sizes);
 
 static void AALine_gfx(benchmark::State& state) {
   lines(state, [](const GFXSurface& s, const GFXPoint& a, const GFXPoint& b) {
