@@ -22,6 +22,7 @@ packages=(
   libfreetype-dev                          # gfx_font reads font files through FreeType
   fonts-dejavu-core fonts-terminus xfonts-terminus  # the fonts of its tests and the showcase: TrueType and PCF
   python3-numpy python3-pytest             # the Python package (python/) and its tests
+  python3-pytest-benchmark                 # its per-call overhead benchmark (python/bench)
   python3-venv python3-setuptools          # which are installed with pip into a virtual environment
 )
 

@@ -19,7 +19,33 @@ from ._pixels import ADDS, FILL
 
 _lib = _library.gfx()
 
+# The bare functions the quick paths call, made once (see _pixels and
+# _library.bare): every call into the library goes through `_lib` or one of
+# these names.
+_GFXFillRect = _library.bare(_lib, "GFXFillRect")
+_GFXDrawHorizontalLine = _library.bare(_lib, "GFXDrawHorizontalLine")
+_GFXDrawVerticalLine = _library.bare(_lib, "GFXDrawVerticalLine")
+_GFXDrawLine = _library.bare(_lib, "GFXDrawLine")
+_GFXDrawAALine = _library.bare(_lib, "GFXDrawAALine")
+_GFXDrawLineBlend = _library.bare(_lib, "GFXDrawLineBlend")
+_GFXPutMonoBMP = _library.bare(_lib, "GFXPutMonoBMP")
+_GFXAddMonoBMP = _library.bare(_lib, "GFXAddMonoBMP")
+_GFXSubMonoBMP = _library.bare(_lib, "GFXSubMonoBMP")
+_GFXPutMonoFontChr = _library.bare(_lib, "GFXPutMonoFontChr")
+_GFXAddMonoFontChr = _library.bare(_lib, "GFXAddMonoFontChr")
+_GFXSubMonoFontChr = _library.bare(_lib, "GFXSubMonoFontChr")
+_GFXDrawString = _library.bare(_lib, "GFXDrawString")
+
+_pack_size = _library.SIZE.pack
+_pack_point = _library.POINT.pack
+_pack_rect = _library.RECT.pack
+_pack_surface = _library.SURFACE.pack
+_record_from = _library.SurfaceRecord.from_buffer_copy
+_INT32_MIN, _INT32_MAX, _COLOUR_MAX = check.INT32_MIN, check.INT32_MAX, check.COLOUR_MAX
+_ndarray = np.ndarray
+
 _EFFECTS = ("put", "add", "sub")
+_EFFECT_CODES = {effect: code for code, effect in enumerate(_EFFECTS)}
 _ORIENTATION = """
     y counts from the last row in memory: with the array's height H, mask
     (or glyph) row 0 lands on array row ``H - 1 - y`` and row r on array row
@@ -40,6 +66,23 @@ def _pack_bits(bits: np.ndarray) -> np.ndarray:
     words = np.zeros((packed.size + 3) // 4 + 1, np.uint32)
     words.view(np.uint8)[: packed.size] = packed
     return words
+
+
+_BIT_CHARS = bytes([48] + [49] * 255)  # b"0" for a zero byte, b"1" for any other
+
+
+def _mask_bits(mask: np.ndarray) -> bytes:
+    """The bytes of `_pack_bits(mask)`, for one call.
+
+    numpy's packbits costs a microsecond however small the mask; a small
+    mask's bits are read here as the digits of one binary number instead.
+    """
+    if mask.size > 256:
+        return _pack_bits(mask).tobytes()
+    raw = mask.tobytes()  # row-major, a byte a pixel
+    count = len(raw)
+    bits = int(raw.translate(_BIT_CHARS)[::-1], 2) if count else 0  # pixel i is bit i
+    return bits.to_bytes(4 * ((count + 31) // 32 + 1), "little")
 
 
 def _mask_array(name: str, value: object) -> np.ndarray:
@@ -90,6 +133,11 @@ class Font:
         self._chars = (record.charMap or b"").decode("latin-1")
         self._widths = tuple(int(record.glyphs[g].width) for g in range(len(self._chars)))
         self._left_out = 0  # Font.load counts what it leaves out
+        # Each character's glyph width, for the quick placement checks of text:
+        # the first glyph of a character, as `index` finds it.
+        self._width_of = {}
+        for char, width in zip(self._chars, self._widths):
+            self._width_of.setdefault(char, width)
 
     height = property(lambda self: self._height, doc="Rows of every glyph.")
     spacing = property(lambda self: self._spacing,
@@ -388,8 +436,44 @@ class Surface:
 
     def __init__(self, pixels: np.ndarray, color: int = 0xFFFFFFFF, mode: int = FILL,
                  ceiling: int = 0xFFFFFFFF, alpha: int = 255):
+        pointer = check.quick_pixels(pixels, True)
+        if pointer is None or pixels.ndim != 2 \
+                or not (type(color) is int and 0 <= color <= _COLOUR_MAX and type(mode) is int
+                        and FILL <= mode <= ADDS and type(ceiling) is int
+                        and 0 <= ceiling <= _COLOUR_MAX and type(alpha) is int
+                        and 0 <= alpha <= 255):
+            self._init_checked(pixels, color, mode, ceiling, alpha)
+            return
+        height, width = pixels.shape
+        row = pixels.strides[0]
+        if height > 1 and row < 0:
+            self._init_checked(pixels, color, mode, ceiling, alpha)  # refused: rows go back
+            return
+        # As _lay_out, _prepare and the four setters make them, in one go.
+        self._pixels = pixels.view()
+        self._height, self._width = height, width
+        self._empty = empty = not (height and width)
+        step = width if height <= 1 else row // 4
+        self._whole_rows = height <= 1 or step == width
+        address = None if empty else pointer.value
+        record_width = width if empty else step
+        self._record = record = _record_from(_pack_surface(
+            address or 0, record_width, height, color, mode, ceiling, alpha, 4 * record_width))
+        self._color, self._mode = color, mode
+        self._ref = ctypes.byref(record)
+        self._target_pointer = ctypes.c_void_p(address)
+        self._size = _pack_size(record_width, height)
+
+    def _init_checked(self, pixels: np.ndarray, color: int = 0xFFFFFFFF, mode: int = FILL,
+                      ceiling: int = 0xFFFFFFFF, alpha: int = 255) -> None:
         pixels = check.pixels("pixels", pixels, ndim=(2,), negative_rows=False)
         check.size_fits("pixels", pixels)
+        self._lay_out(pixels)
+        self.color, self.mode, self.ceiling, self.alpha = color, mode, ceiling, alpha
+        self._prepare()
+
+    def _lay_out(self, pixels: np.ndarray) -> None:
+        """The layout and the record of pixels the checks took."""
         # The checks use the layout kept here and the library the record made
         # from it; the surface holds a view of its own, so that reshaping the
         # caller's array changes neither.
@@ -405,7 +489,16 @@ class Surface:
         self._record.width = self._width if self._empty else step
         self._record.height = self._height
         self._record.pitch = 4 * self._record.width
-        self.color, self.mode, self.ceiling, self.alpha = color, mode, ceiling, alpha
+
+    def _prepare(self) -> None:
+        """What every call hands the library, made once: none of it changes
+        while the surface lives (the library reads the drawing state from the
+        record, through the reference)."""
+        self._ref = ctypes.byref(self._record)
+        # The target of masks, glyphs and text; its width is the row step,
+        # by which the library steps rows.
+        self._target_pointer = ctypes.c_void_p(self._record.pixels)
+        self._size = _pack_size(self._record.width, self._height)
 
     @property
     def pixels(self) -> np.ndarray:
@@ -419,21 +512,24 @@ class Surface:
     def height(self) -> int:
         return self._height
 
+    # The colour and the mode are kept beside the record too, where the
+    # quick paths read them without a ctypes field access.
+
     @property
     def color(self) -> int:
-        return self._record.color
+        return self._color
 
     @color.setter
     def color(self, value: int) -> None:
-        self._record.color = check.colour("color", value)
+        self._record.color = self._color = check.colour("color", value)
 
     @property
     def mode(self) -> int:
-        return self._record.mode
+        return self._mode
 
     @mode.setter
     def mode(self, value: int) -> None:
-        self._record.mode = check.integer("mode", value, FILL, ADDS)
+        self._record.mode = self._mode = check.integer("mode", value, FILL, ADDS)
 
     @property
     def ceiling(self) -> int:
@@ -477,6 +573,14 @@ class Surface:
         `FILL` writes all four bytes; `ADD`, `SUB` and `ADDS` (bytes 0 to 2
         held at the ceiling) change all four bytes on every path.
         """
+        if type(left) is int and type(top) is int and type(right) is int \
+                and type(bottom) is int and 0 <= left <= right < self._width \
+                and 0 <= top <= bottom < self._height:
+            _GFXFillRect(self._ref, _pack_rect(left, top, right, bottom))
+            return
+        self._fill_rect_checked(left, top, right, bottom)
+
+    def _fill_rect_checked(self, left: int, top: int, right: int, bottom: int) -> None:
         left, right = self._column("left", left), self._column("right", right)
         top, bottom = self._row("top", top), self._row("bottom", bottom)
         if right < left or bottom < top:
@@ -496,6 +600,14 @@ class Surface:
         ``height - 1 - y`` (see `Surface`). `ADD` and `SUB` change all four bytes on
         every path; `ADDS` is refused.
         """
+        if type(left) is int and type(right) is int and type(y) is int \
+                and 0 <= left <= right < self._width and 0 <= y < self._height \
+                and self._mode != ADDS:
+            _GFXDrawHorizontalLine(self._ref, _pack_rect(left, 0, right, y))
+            return
+        self._hline_checked(left, right, y)
+
+    def _hline_checked(self, left: int, right: int, y: int) -> None:
         self._axis_mode("horizontal lines")
         left, right, y = self._column("left", left), self._column("right", right), \
             self._row("y", y)
@@ -512,6 +624,14 @@ class Surface:
         with the MMX switch set, bytes 0 to 2 (byte 3 kept) with it clear;
         `ADDS` is refused.
         """
+        if type(x) is int and type(top) is int and type(bottom) is int \
+                and 0 <= x < self._width and 0 <= top <= bottom < self._height \
+                and self._mode != ADDS:
+            _GFXDrawVerticalLine(self._ref, _pack_rect(x, top, 0, bottom))
+            return
+        self._vline_checked(x, top, bottom)
+
+    def _vline_checked(self, x: int, top: int, bottom: int) -> None:
         self._axis_mode("vertical lines")
         x, top, bottom = self._column("x", x), self._row("top", top), self._row("bottom", bottom)
         if bottom < top:
@@ -520,6 +640,12 @@ class Surface:
                                  ctypes.byref(_library.Rect(x, top, 0, bottom)))
 
     # ---- lines ----
+
+    def _on(self, x0: object, y0: object, x1: object, y1: object) -> bool:
+        """Both end points are ints on the surface: what `_point` accepts."""
+        width, height = self._width, self._height
+        return type(x0) is int and type(y0) is int and type(x1) is int and type(y1) is int \
+            and 0 <= x0 < width and 0 <= x1 < width and 0 <= y0 < height and 0 <= y1 < height
 
     def _line(self, name: str, x0: int, y0: int, x1: int, y1: int) -> None:
         start, end = _library.Point(*self._point("0", x0, y0)), \
@@ -533,6 +659,12 @@ class Surface:
         in the walking direction, so the two directions of one segment may
         light different pixels. All four bytes become the colour.
         """
+        if self._on(x0, y0, x1, y1):
+            _GFXDrawLine(self._ref, _pack_point(x0, y0), _pack_point(x1, y1))
+            return
+        self._line_checked(x0, y0, x1, y1)
+
+    def _line_checked(self, x0: int, y0: int, x1: int, y1: int) -> None:
         self._line("GFXDrawLine", x0, y0, x1, y1)
 
     def aa_line(self, x0: int, y0: int, x1: int, y1: int) -> None:
@@ -543,6 +675,13 @@ class Surface:
         byte 3 cleared. Horizontal and vertical lines are solid. Every pixel
         written lies within the box of the two end points.
         """
+        if self._on(x0, y0, x1, y1) and x0 <= 32767 and x1 <= 32767 and y0 <= 32767 \
+                and y1 <= 32767:
+            _GFXDrawAALine(self._ref, _pack_point(x0, y0), _pack_point(x1, y1))
+            return
+        self._aa_line_checked(x0, y0, x1, y1)
+
+    def _aa_line_checked(self, x0: int, y0: int, x1: int, y1: int) -> None:
         # Both pixels of every step lie within the box of the end points,
         # so end points on the surface keep the line on it.
         self._point("0", x0, y0)
@@ -560,6 +699,12 @@ class Surface:
         and 0 for byte 3. The pixels are those of `line` walked from the end
         with the smaller major coordinate.
         """
+        if self._on(x0, y0, x1, y1):
+            _GFXDrawLineBlend(self._ref, _pack_point(x0, y0), _pack_point(x1, y1))
+            return
+        self._blend_line_checked(x0, y0, x1, y1)
+
+    def _blend_line_checked(self, x0: int, y0: int, x1: int, y1: int) -> None:
         self._line("GFXDrawLineBlend", x0, y0, x1, y1)
 
     # ---- masks, glyphs, text ----
@@ -613,6 +758,37 @@ class Surface:
 
         Notes
         -----"""
+        if type(mask) is _ndarray and type(x) is int and type(y) is int \
+                and (clip is False or clip is True) and type(effect) is str \
+                and (color is None or type(color) is int and 0 <= color <= _COLOUR_MAX):
+            dtype, shape = mask.dtype, mask.shape
+            if (dtype is check.BOOL or dtype == check.BOOL) and len(shape) == 2 \
+                    and shape[0] <= _INT32_MAX and shape[1] <= _INT32_MAX \
+                    and -_INT32_MAX <= mask.strides[0] <= _INT32_MAX:
+                function = _GFXPutMonoBMP if effect == "put" else _GFXAddMonoBMP \
+                    if effect == "add" else _GFXSubMonoBMP if effect == "sub" else None
+                if function is not None and self._placed(x, y, shape[1], shape[0], clip):
+                    if shape[0] and shape[1] and not self._empty:
+                        function(self._target_pointer, self._size, _mask_bits(mask),
+                                 _pack_size(shape[1], shape[0]), _pack_point(x, y),
+                                 self._color if color is None else color)
+                    return
+        self._mask_checked(mask, x, y, effect, color, clip)
+
+    def _placed(self, x: int, y: int, width: int, height: int, clip: bool) -> bool:
+        """What `_target` and `_place` accept, for ints x and y and a flag clip."""
+        if not (_INT32_MIN <= x <= _INT32_MAX and _INT32_MIN <= y <= _INT32_MAX):
+            return False
+        if clip:
+            return self._whole_rows or self._empty
+        if width <= 0 or height <= 0:
+            return True
+        first_row = self._height - 1 - y
+        return 0 <= x and x + width <= self._width and 0 <= first_row \
+            and first_row + height <= self._height
+
+    def _mask_checked(self, mask: np.ndarray, x: int, y: int, effect: str = "put",
+                      color: Optional[int] = None, clip: bool = False) -> None:
         mask = _mask_array("mask", mask)
         code, color = self._effect_color(effect, color)
         target, size = self._target(clip)
@@ -636,6 +812,28 @@ class Surface:
 
         Notes
         -----"""
+        if type(font) is Font and type(index) is int and type(x) is int and type(y) is int \
+                and (clip is False or clip is True) and type(effect) is str \
+                and (color is None or type(color) is int and 0 <= color <= _COLOUR_MAX) \
+                and 0 <= index < len(font._widths):
+            function = _GFXPutMonoFontChr if effect == "put" else _GFXAddMonoFontChr \
+                if effect == "add" else _GFXSubMonoFontChr if effect == "sub" else None
+            # _placed, written out: this is the call made most.
+            width, height, first_row = font._widths[index], font._height, self._height - 1 - y
+            if function is not None and _INT32_MIN <= x <= _INT32_MAX \
+                    and _INT32_MIN <= y <= _INT32_MAX \
+                    and ((self._whole_rows or self._empty) if clip else
+                         width <= 0 or height <= 0
+                         or (0 <= x and x + width <= self._width and 0 <= first_row
+                             and first_row + height <= self._height)):
+                if not self._empty:
+                    function(self._target_pointer, self._size, font._record, index,
+                             _pack_point(x, y), self._color if color is None else color)
+                return
+        self._glyph_checked(font, index, x, y, effect, color, clip)
+
+    def _glyph_checked(self, font: Font, index: int, x: int, y: int, effect: str = "put",
+                       color: Optional[int] = None, clip: bool = False) -> None:
         if not isinstance(font, Font):
             raise TypeError(f"font must be a gfx.Font, not {type(font).__name__}")
         index = check.integer("index", index, 0, len(font.widths) - 1)
@@ -666,6 +864,49 @@ class Surface:
 
         Notes
         -----"""
+        if type(font) is Font and type(text) is str and type(x) is int and type(y) is int \
+                and (clip is False or clip is True) and type(effect) is str \
+                and (color is None or type(color) is int and 0 <= color <= _COLOUR_MAX) \
+                and _INT32_MIN <= x <= _INT32_MAX and _INT32_MIN <= y <= _INT32_MAX \
+                and (not clip or self._whole_rows or self._empty):
+            code = _EFFECT_CODES.get(effect)
+            try:
+                encoded = text.encode("latin-1")
+            except UnicodeEncodeError:
+                code = None  # refused by the full checks
+            if code is not None and b"\0" not in encoded:
+                # Each glyph's pen must be a 32-bit int and, unless clipping (or
+                # for glyphs without rows or columns), the glyph must lie on
+                # the surface: all glyphs cover the same rows, then columns
+                # pen to pen + width - 1 (which keeps the pen in range).
+                width_of, spacing, height = font._width_of, font._spacing, font._height
+                right = None
+                if not clip and height > 0:
+                    first_row = self._height - 1 - y
+                    right = self._width if 0 <= first_row and first_row + height <= self._height \
+                        else -1
+                pen = x
+                for char in text:
+                    width = width_of.get(char)
+                    if width is None:
+                        continue  # not in the font: skipped, the pen stays
+                    if right is not None and width > 0:
+                        if not (0 <= pen and pen + width <= right):
+                            break
+                    elif not _INT32_MIN <= pen <= _INT32_MAX:
+                        break
+                    pen += width + spacing
+                else:
+                    if _INT32_MIN <= pen <= _INT32_MAX:
+                        if encoded and not self._empty:
+                            _GFXDrawString(self._target_pointer, self._size, font._record,
+                                           encoded, _pack_point(x, y),
+                                           self._color if color is None else color, code)
+                        return pen
+        return self._text_checked(font, text, x, y, effect, color, clip)
+
+    def _text_checked(self, font: Font, text: str, x: int, y: int, effect: str = "put",
+                      color: Optional[int] = None, clip: bool = False) -> int:
         if not isinstance(font, Font):
             raise TypeError(f"font must be a gfx.Font, not {type(font).__name__}")
         if not isinstance(text, str):

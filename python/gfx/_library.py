@@ -70,11 +70,40 @@ class SurfaceRecord(ctypes.Structure):
     ]
 
 
+# The small records a call is given (a size, a point, a rectangle) are made
+# for each call as packed bytes (`SIZE`, `POINT`, `RECT`): the parameters
+# that take them are plain pointers, which take bytes (and byref() of the
+# record types too). Packing costs a tenth of making a Structure, and each
+# call has its own, so threads never share one. The surface and the font
+# records are kept by their objects and passed as they are.
 _S = ctypes.POINTER(SurfaceRecord)
-_P = ctypes.POINTER(Point)
-_R = ctypes.POINTER(Rect)
-_Z = ctypes.POINTER(Size)
+_P = c_ptr  # const GFXPoint*
+_R = c_ptr  # const GFXRect*
+_Z = c_ptr  # const GFXSize*
 _F = ctypes.POINTER(FontRecord)
+
+SIZE = struct.Struct("=ii")   # GFXSize: width, height
+POINT = struct.Struct("=ii")  # GFXPoint: x, y
+RECT = struct.Struct("=iiii")  # GFXRect: left, top, right, bottom
+assert SIZE.size == ctypes.sizeof(Size) and POINT.size == ctypes.sizeof(Point) \
+    and RECT.size == ctypes.sizeof(Rect)
+
+
+def _surface_layout() -> struct.Struct:
+    """GFXSurface as struct packs it: pixels, width, height, color, mode, color2,
+    alpha, pitch, the reserved words zero. A record is made from it in one
+    call (`SurfaceRecord.from_buffer_copy`), a third of setting eight fields."""
+    head = "@Pii16xIi8xIii"  # natural alignment, as the C compiler lays it out
+    layout = struct.Struct(head + "%dx" % (ctypes.sizeof(SurfaceRecord) - struct.calcsize(head)))
+    values = dict(pixels=0x1234, width=5, height=6, color=7, mode=3, color2=9, alpha=10,
+                  pitch=11)
+    record = SurfaceRecord.from_buffer_copy(layout.pack(*values.values()))
+    assert all(getattr(record, name) == value for name, value in values.items()) \
+        and not any(record.reserved0) and not any(record.reserved1), "GFXSurface's layout"
+    return layout
+
+
+SURFACE = _surface_layout()
 
 # Every export of libgfx with its C signature: (result, argument types).
 EXPORTS: Dict[str, Tuple[object, Sequence[object]]] = {
@@ -223,6 +252,29 @@ def _bind(lib: ctypes.CDLL, exports: Exports, where: str, optional: Optional[Exp
         bound[name] = function
     lib.optional = bound
     return lib
+
+
+def bare(lib: ctypes.CDLL, name: str):
+    """A second foreign function for export `name` of libgfx: its result type, no argument types.
+
+    The prepared function (``lib.NAME``) converts each argument through its
+    argument type, which is most of what a small call costs. The bare one
+    passes what it is given as it is, so it is only ever given:
+
+    * a pointer as a ctypes object (``c_void_p``, ``byref()``, a ctypes
+      pointer) or as ``bytes`` (the packed records, which the library only
+      reads): never as a Python int, which would be passed as a C int;
+    * an ``int32_t`` or ``uint32_t`` as a Python int already checked to lie
+      in its range (ctypes passes an int as a C int, its low 32 bits, which
+      is the value for either type).
+
+    The package's quick paths call these, after their checks; everything
+    else calls the prepared functions.
+    """
+    function = lib[name]  # a new function object each time, unlike lib.NAME
+    function.restype = EXPORTS[name][0]
+    function.argtypes = None
+    return function
 
 
 def _open_file(path: str, stem: str) -> ctypes.CDLL:

@@ -22,6 +22,40 @@ ADDS = 3
 
 _lib = _library.gfx()
 
+# The functions the quick paths call: bare ones (see _library.bare), made
+# once. Every call into the library goes through `_lib` (the prepared
+# functions, which the full paths call) or one of these names, so that a
+# test can stand in for them all.
+_GFXFill = _library.bare(_lib, "GFXFill")
+_GFXPset = _library.bare(_lib, "GFXPset")
+_GFXAddValue = _library.bare(_lib, "GFXAddValue")
+_GFXAddsValue = _library.bare(_lib, "GFXAddsValue")
+_GFXSubValue = _library.bare(_lib, "GFXSubValue")
+_GFXAddBMP = _library.bare(_lib, "GFXAddBMP")
+_GFXSubBMP = _library.bare(_lib, "GFXSubBMP")
+_GFXXSubBMP = _library.bare(_lib, "GFXXSubBMP")
+_GFXAddBMPScaling = _library.bare(_lib, "GFXAddBMPScaling")
+_GFXBlacken = _library.bare(_lib, "GFXBlacken")
+_GFXOverlay = _library.bare(_lib, "GFXOverlay")
+_GFXBlendBMP = _library.bare(_lib, "GFXBlendBMP")
+_GFXMonotone = _library.bare(_lib, "GFXMonotone")
+_GFXSIMDBlit = _library.bare(_lib, "GFXSIMDBlit")
+_GFXSIMDBlit2 = _library.bare(_lib, "GFXSIMDBlit2")
+_GFXSIMDBlitTable = _library.bare(_lib, "GFXSIMDBlitTable")
+_GFXDecodeRGB = _library.bare(_lib, "GFXDecodeRGB")
+
+_COLOUR_MAX = check.COLOUR_MAX
+_quick_pixels = check.quick_pixels
+_quick_apart = check.quick_apart
+_c_void_p = ctypes.c_void_p
+
+# How each function goes: the common call takes a short way, in which every
+# check of the full way is made as a yes-or-no from attribute reads and
+# integer arithmetic (see _checks). When any answer is no, the full way
+# (the function's `_checked` twin) makes its checks in order and raises
+# naming the argument, or takes the call after all. Nothing is written
+# before either way has checked everything.
+
 
 # ---- Switches --------------------------------------------------------------
 
@@ -184,6 +218,30 @@ def _rows(unit: int, *arrays: np.ndarray) -> Iterator[Tuple[Tuple[int, ...], int
         yield tuple(b + r * a.strides[0] for b, a in zip(bases, arrays)), int(first.shape[1])
 
 
+def _quick_rows(function, unit: int, arrays: Tuple[np.ndarray, ...],
+                pointers: Tuple[ctypes.c_void_p, ...], values: Tuple[int, ...]) -> None:
+    """`_rows` for arrays of one shape that the quick checks took, at `pointers`:
+    calls ``function(*span pointers, *values, length)`` for each span."""
+    shape = arrays[0].shape
+    if len(shape) == 1:
+        if shape[0]:
+            function(*pointers, *values, shape[0])
+        return
+    height, width = shape
+    if not height or not width:
+        return
+    # C-contiguous as numpy has it, for arrays whose columns are adjacent:
+    # one row, or rows a row's width apart.
+    whole = 4 * width
+    if width % unit == 0 and (height == 1 or all(a.strides[0] == whole for a in arrays)):
+        function(*pointers, *values, height * width)
+        return
+    starts = [p.value for p in pointers]
+    steps = [a.strides[0] for a in arrays]
+    for r in range(height):
+        function(*[_c_void_p(b + r * step) for b, step in zip(starts, steps)], *values, width)
+
+
 def _span_arrays(dst: np.ndarray, *sources: Tuple[str, np.ndarray],
                  name: str = "dst") -> np.ndarray:
     dst = check.pixels(name, dst)
@@ -216,6 +274,38 @@ def _row_operation(name: str, dst: np.ndarray, src: Optional[np.ndarray], *value
                         check.row_step(dst), rows)
 
 
+def _quick_row_operation(function, dst: np.ndarray, src: Optional[np.ndarray],
+                         values: Tuple[int, ...]) -> bool:
+    """`_row_operation` when the quick checks take its arrays; False when not."""
+    d = _quick_pixels(dst, True)
+    if d is None:
+        return False
+    if src is None or src is dst:
+        src, s = dst, d
+    else:
+        s = _quick_pixels(src, False)
+        if s is None or src.shape != dst.shape:
+            return False
+    shape = dst.shape
+    if len(shape) == 1:
+        if not shape[0]:
+            return True
+        rows, step = 1, shape[0]
+    else:
+        rows, width = shape
+        if not rows or not width:
+            return True
+        step = width
+        if rows > 1:
+            if src.strides[0] != dst.strides[0]:
+                return False
+            step = dst.strides[0] // 4
+    if src is not dst and not _quick_apart(shape, dst, d, src, s):
+        return False
+    function(d, s, *values, shape[-1], step, rows)
+    return True
+
+
 def add_value(dst: np.ndarray, color: int, src: Optional[np.ndarray] = None) -> None:
     """Adds a colour to every pixel, each of the four bytes with saturation (``GFXAddValue``).
 
@@ -236,6 +326,12 @@ def add_value(dst: np.ndarray, color: int, src: Optional[np.ndarray] = None) -> 
     -----
     Row rule: none beyond the array's own rows; row 0 is done first.
     """
+    if not (type(color) is int and 0 <= color <= _COLOUR_MAX
+            and _quick_row_operation(_GFXAddValue, dst, src, (color,))):
+        _add_value_checked(dst, color, src)
+
+
+def _add_value_checked(dst: np.ndarray, color: int, src: Optional[np.ndarray] = None) -> None:
     _row_operation("GFXAddValue", dst, src, check.colour("color", color))
 
 
@@ -246,6 +342,14 @@ def adds_value(dst: np.ndarray, color: int, ceiling: int,
     Bytes 0 to 2 become ``min(p + c, m)``, m the ceiling's byte; byte 3
     becomes ``min(p + c, 255)``. Arguments as in `add_value`.
     """
+    if not (type(color) is int and 0 <= color <= _COLOUR_MAX
+            and type(ceiling) is int and 0 <= ceiling <= _COLOUR_MAX
+            and _quick_row_operation(_GFXAddsValue, dst, src, (color, ceiling))):
+        _adds_value_checked(dst, color, ceiling, src)
+
+
+def _adds_value_checked(dst: np.ndarray, color: int, ceiling: int,
+                        src: Optional[np.ndarray] = None) -> None:
     _row_operation("GFXAddsValue", dst, src, check.colour("color", color),
                    check.colour("ceiling", ceiling))
 
@@ -255,6 +359,12 @@ def sub_value(dst: np.ndarray, color: int, src: Optional[np.ndarray] = None) -> 
 
     Arguments as in `add_value`.
     """
+    if not (type(color) is int and 0 <= color <= _COLOUR_MAX
+            and _quick_row_operation(_GFXSubValue, dst, src, (color,))):
+        _sub_value_checked(dst, color, src)
+
+
+def _sub_value_checked(dst: np.ndarray, color: int, src: Optional[np.ndarray] = None) -> None:
     _row_operation("GFXSubValue", dst, src, check.colour("color", color))
 
 
@@ -269,6 +379,28 @@ def fill(dst: np.ndarray, color: int) -> None:
     color : int
         The colour value, 0 to 2**32 - 1.
     """
+    if type(color) is int and 0 <= color <= _COLOUR_MAX:
+        d = _quick_pixels(dst, True)
+        if d is not None:
+            shape = dst.shape
+            if len(shape) == 1:
+                if shape[0]:
+                    _GFXFill(d, color, shape[0])
+                return
+            height, width = shape
+            if height and width:
+                step = dst.strides[0]
+                if height == 1 or step == 4 * width:  # C-contiguous: one span
+                    _GFXFill(d, color, height * width)
+                else:
+                    start = d.value
+                    for r in range(height):
+                        _GFXFill(_c_void_p(start + r * step), color, width)
+            return
+    _fill_checked(dst, color)
+
+
+def _fill_checked(dst: np.ndarray, color: int) -> None:
     dst = _span_arrays(dst)
     color = check.colour("color", color)
     for (d,), n in _rows(1, dst):
@@ -293,6 +425,28 @@ def pset(dst: np.ndarray, index: Union[int, Tuple[int, int]], color: int,
         add and subtract change all four bytes; with it clear, bytes 0 to 2
         and byte 3 is kept.
     """
+    if type(color) is int and 0 <= color <= _COLOUR_MAX and type(mode) is int \
+            and FILL <= mode <= SUB:
+        d = _quick_pixels(dst, True)
+        if d is not None:
+            shape = dst.shape
+            if len(shape) == 1:
+                if type(index) is int and 0 <= index < shape[0]:
+                    _GFXPset(_c_void_p(d.value + index * dst.strides[0]), color, mode)
+                    return
+            elif type(index) is tuple and len(index) == 2:
+                row, column = index
+                if type(row) is int and type(column) is int and 0 <= row < shape[0] \
+                        and 0 <= column < shape[1]:
+                    strides = dst.strides
+                    _GFXPset(_c_void_p(d.value + row * strides[0] + column * strides[1]), color,
+                             mode)
+                    return
+    _pset_checked(dst, index, color, mode)
+
+
+def _pset_checked(dst: np.ndarray, index: Union[int, Tuple[int, int]], color: int,
+                  mode: int = FILL) -> None:
     dst = check.pixels("dst", dst)
     color = check.colour("color", color)
     mode = check.integer("mode", mode, FILL, SUB)
@@ -331,6 +485,33 @@ def _two_buffers(name: str, dst: np.ndarray, src: np.ndarray, unit: int, *values
             function(d, s, n)
 
 
+def _quick_two(function, unit: int, dst: np.ndarray, src: np.ndarray,
+               values: Tuple[int, ...]) -> bool:
+    """`_two_buffers` when the quick checks take its arrays; False when not."""
+    d = _quick_pixels(dst, True)
+    if d is None:
+        return False
+    s = _quick_pixels(src, False)
+    shape = dst.shape
+    if s is None or src.shape != shape \
+            or not (src is dst or _quick_apart(shape, dst, d, src, s)):
+        return False
+    if len(shape) == 1:
+        if shape[0]:
+            function(d, s, *values, shape[0])
+        return True
+    height, width = shape
+    if height and width:
+        whole, d_step, s_step = 4 * width, dst.strides[0], src.strides[0]
+        if width % unit == 0 and (height == 1 or (d_step == whole and s_step == whole)):
+            function(d, s, *values, height * width)  # both C-contiguous: one span
+        else:
+            d, s = d.value, s.value
+            for r in range(height):
+                function(_c_void_p(d + r * d_step), _c_void_p(s + r * s_step), *values, width)
+    return True
+
+
 def _with_notes(notes: str):
     """Appends shared notes to a function's docstring."""
 
@@ -353,6 +534,11 @@ def add(dst: np.ndarray, src: np.ndarray) -> None:
     src : ndarray of uint32
         The same shape; `dst` itself, or sharing no memory with it.
     """
+    if not _quick_two(_GFXAddBMP, 4, dst, src, ()):
+        _add_checked(dst, src)
+
+
+def _add_checked(dst: np.ndarray, src: np.ndarray) -> None:
     _two_buffers("GFXAddBMP", dst, src, 4)
 
 
@@ -362,6 +548,11 @@ def subtract(dst: np.ndarray, src: np.ndarray) -> None:
 
     Arguments as in `add`.
     """
+    if not _quick_two(_GFXSubBMP, 4, dst, src, ()):
+        _subtract_checked(dst, src)
+
+
+def _subtract_checked(dst: np.ndarray, src: np.ndarray) -> None:
     _two_buffers("GFXSubBMP", dst, src, 4)
 
 
@@ -371,6 +562,11 @@ def reverse_subtract(dst: np.ndarray, src: np.ndarray) -> None:
 
     Arguments as in `add`.
     """
+    if not _quick_two(_GFXXSubBMP, 4, dst, src, ()):
+        _reverse_subtract_checked(dst, src)
+
+
+def _reverse_subtract_checked(dst: np.ndarray, src: np.ndarray) -> None:
     _two_buffers("GFXXSubBMP", dst, src, 4)
 
 
@@ -393,6 +589,12 @@ def add_scaled(dst: np.ndarray, src: np.ndarray, factor: int) -> None:
     factor : int
         A colour value whose byte k scales byte k.
     """
+    if not (type(factor) is int and 0 <= factor <= _COLOUR_MAX
+            and _quick_two(_GFXAddBMPScaling, 2, dst, src, (factor,))):
+        _add_scaled_checked(dst, src, factor)
+
+
+def _add_scaled_checked(dst: np.ndarray, src: np.ndarray, factor: int) -> None:
     _two_buffers("GFXAddBMPScaling", dst, src, 2, check.colour("factor", factor))
 
 
@@ -402,6 +604,12 @@ def scale(dst: np.ndarray, src: np.ndarray, factor: int) -> None:
 
     The old `dst` plays no part. Arguments as in `add_scaled`.
     """
+    if not (type(factor) is int and 0 <= factor <= _COLOUR_MAX
+            and _quick_two(_GFXBlacken, 2, dst, src, (factor,))):
+        _scale_checked(dst, src, factor)
+
+
+def _scale_checked(dst: np.ndarray, src: np.ndarray, factor: int) -> None:
     _two_buffers("GFXBlacken", dst, src, 2, check.colour("factor", factor))
 
 
@@ -410,6 +618,11 @@ def overlay(dst: np.ndarray, src: np.ndarray) -> None:
 
     Every pixel, all four bytes, whatever the switches. Arguments as in `add`.
     """
+    if not _quick_two(_GFXOverlay, 1, dst, src, ()):
+        _overlay_checked(dst, src)
+
+
+def _overlay_checked(dst: np.ndarray, src: np.ndarray) -> None:
     _two_buffers("GFXOverlay", dst, src, 1)
 
 
@@ -433,6 +646,20 @@ def blend(dst: np.ndarray, a: np.ndarray, b: np.ndarray, weight_a: int, weight_b
     MMX switch set in pairs, an odd last pixel left alone; with both clear
     nothing is written.
     """
+    if type(weight_a) is int and 0 <= weight_a <= _COLOUR_MAX and type(weight_b) is int \
+            and 0 <= weight_b <= _COLOUR_MAX:
+        d = _quick_pixels(dst, True)
+        if d is not None:
+            pa, pb, shape = _quick_pixels(a, False), _quick_pixels(b, False), dst.shape
+            if pa is not None and pb is not None and a.shape == shape == b.shape \
+                    and _quick_apart(shape, dst, d, a, pa) and _quick_apart(shape, dst, d, b, pb):
+                _quick_rows(_GFXBlendBMP, 4, (dst, a, b), (d, pa, pb), (weight_a, weight_b))
+                return
+    _blend_checked(dst, a, b, weight_a, weight_b)
+
+
+def _blend_checked(dst: np.ndarray, a: np.ndarray, b: np.ndarray, weight_a: int,
+                   weight_b: int) -> None:
     dst = _span_arrays(dst, ("a", a), ("b", b))
     weight_a = check.colour("weight_a", weight_a)
     weight_b = check.colour("weight_b", weight_b)
@@ -465,6 +692,15 @@ def monotone(pixels: np.ndarray, level: int) -> None:
     pixel's grey with only the MMX switch set. The plain path does every
     pixel and keeps byte 3.
     """
+    if type(level) is int and 0 <= level <= _COLOUR_MAX:
+        p = _quick_pixels(pixels, True)
+        if p is not None:
+            _quick_rows(_GFXMonotone, 2, (pixels,), (p,), (level,))
+            return
+    _monotone_checked(pixels, level)
+
+
+def _monotone_checked(pixels: np.ndarray, level: int) -> None:
     pixels = _span_arrays(pixels, name="pixels")
     level = check.colour("level", level)
     for (p,), n in _rows(2, pixels):
@@ -605,6 +841,21 @@ def copy(dst: np.ndarray, src: np.ndarray) -> None:
     run when both arrays are C-contiguous, and else row by row from row 0,
     each row as if through a buffer.
     """
+    d = _quick_pixels(dst, True)
+    if d is not None:
+        s = _quick_pixels(src, False)
+        if s is not None and src.shape == dst.shape:
+            shape = dst.shape
+            if len(shape) == 1:
+                if shape[0]:
+                    _GFXSIMDBlit(d, s, shape[0])
+            elif shape[0] and shape[1]:
+                _GFXSIMDBlit2(d, s, shape[1], shape[0], dst.strides[0], src.strides[0])
+            return
+    _copy_checked(dst, src)
+
+
+def _copy_checked(dst: np.ndarray, src: np.ndarray) -> None:
     dst = check.pixels("dst", dst)
     src = check.pixels("src", src, writable=False)
     check.same_shape("src", src, "dst", dst)
@@ -631,6 +882,18 @@ def lookup(dst: np.ndarray, src: np.ndarray, table: np.ndarray) -> None:
         place.
     table : ndarray of uint32, shape (256,)
     """
+    d = _quick_pixels(dst, True)
+    if d is not None and type(table) is np.ndarray and table.shape == (256,):
+        s = _quick_pixels(src, False)
+        dtype, flags = table.dtype, table.flags
+        if s is not None and src.shape == dst.shape and flags.aligned and flags.c_contiguous \
+                and (dtype is check.UINT32 or dtype == check.UINT32):
+            _quick_rows(_GFXSIMDBlitTable, 1, (dst, src), (d, s), (check.pointer(table),))
+            return
+    _lookup_checked(dst, src, table)
+
+
+def _lookup_checked(dst: np.ndarray, src: np.ndarray, table: np.ndarray) -> None:
     dst = check.pixels("dst", dst)
     check.size_fits("dst", dst)
     check.count_fits("dst", dst)
@@ -753,6 +1016,12 @@ def rgb24(src: np.ndarray, out: Optional[np.ndarray] = None) -> np.ndarray:
 
 def decode_rgb(value: int) -> int:
     """`value` with bytes 0 and 2 exchanged and byte 3 cleared (``GFXDecodeRGB``)."""
+    if type(value) is int and 0 <= value <= _COLOUR_MAX:
+        return _GFXDecodeRGB(value)  # an int: the result type is c_uint32
+    return _decode_rgb_checked(value)
+
+
+def _decode_rgb_checked(value: int) -> int:
     return int(_lib.GFXDecodeRGB(check.colour("value", value)))
 
 

@@ -2,6 +2,8 @@
 """Bad arguments raise a clear error naming the argument, before any call
 into the library: the arrays and the memory around them stay as they were."""
 
+import ctypes
+
 import numpy as np
 import pytest
 
@@ -21,8 +23,9 @@ class Recorder:
         self.calls = []
 
     def __getattr__(self, name):
-        function = getattr(self.library, name)
+        return self.wrap(name, getattr(self.library, name))
 
+    def wrap(self, name, function):
         def record(*arguments):
             self.calls.append(name)
             return function(*arguments)
@@ -35,6 +38,14 @@ def calls(monkeypatch):
     recorder = Recorder(_pixels._lib)
     monkeypatch.setattr(_pixels, "_lib", recorder)
     monkeypatch.setattr(_draw, "_lib", recorder)
+    # The quick paths call the bare functions each module binds once: those too.
+    bare = 0
+    for module in (_pixels, _draw):
+        for name, value in list(vars(module).items()):
+            if isinstance(value, ctypes._CFuncPtr):
+                monkeypatch.setattr(module, name, recorder.wrap(value.__name__, value))
+                bare += 1
+    assert bare >= 20, "the modules no longer bind their functions as this fixture expects"
     return recorder.calls
 
 
@@ -231,3 +242,18 @@ def test_mask_placement_is_refused_exactly_when_it_leaves_the_surface(rng):
             rows = [h - 1 - y + r for r in range(2) if 0 <= h - 1 - y + r < h]
             cols = [x + j for j in range(3) if 0 <= x + j < w]
             assert (clipped != 0).sum() == len(rows) * len(cols)
+
+
+def test_the_stand_in_sees_both_ways_into_the_library(arrays, calls):
+    """A call on the quick way and one on the full way (a numpy integer
+    argument takes the full checks) are both recorded, so the cases above
+    would see a library call from either."""
+    env, _ = arrays
+    gfx.fill(env["image"], 1)
+    gfx.fill(env["image"], np.uint32(1))
+    env["image_surface"].line(0, 0, 1, 1)
+    env["image_surface"].line(np.int64(0), 0, 1, 1)
+    env["image_surface"].glyph(env["font"], 0, 0, 2)
+    env["image_surface"].glyph(env["font"], np.int8(0), 0, 2)
+    assert calls == ["GFXFill", "GFXFill", "GFXDrawLine", "GFXDrawLine", "GFXPutMonoFontChr",
+                     "GFXPutMonoFontChr"]
