@@ -396,6 +396,22 @@ TEST_F(Transfer, Rgb24LongRunOverlappingItsSourceMatchesModel) {
   }
 }
 
+// Runs whose output outgrows the caches: apart from their source, after it
+// or before it, at offsets all through a 32-byte step and off the 4-byte grid,
+// where the output may bypass the caches; and in place, just overlapping
+// the source's end, and just clear of it.
+TEST_F(Transfer, Rgb24RunsLongerThanTheCachesMatchModel) {
+  const int32_t count = 4100, rows = 1366;  // 1025 groups a row: over 16 MiB of output
+  const long long groups = count / 4 * rows, in = 16 * groups, out = 12 * groups;
+  Rng rng(29);
+  for (const long long by : {0, 4, 12, 28, 2})
+    ASSERT_TRUE(rgb24_over_itself(rng, 64, in + by, count, rows, 64));
+  for (const long long by : {8, 20, 3})
+    ASSERT_TRUE(rgb24_over_itself(rng, 64 + out + by, -(out + by), count, rows, 64));
+  for (const long long ahead : {0LL, in - 4, in})
+    ASSERT_TRUE(rgb24_over_itself(rng, 64, ahead, count, rows, 64));
+}
+
 TEST_F(Transfer, DisplaceFromItsOwnDestinationMatchesModel) {
   Rng rng(20);
   for (int iter = 0; iter < 6000; ++iter) {

@@ -44,6 +44,12 @@ inline Swar<T> gather_bytes(const void* base, Swar<T> offsets) {
   return {r};
 }
 
+// The words at base + offsets[k] for each pixel k of a lane like `lane`.
+template <class T>
+inline Swar<T> gather_at(const void* base, const int32_t* offsets, Swar<T> lane) {
+  return gather_bytes(base, decltype(lane)::load(offsets));
+}
+
 // Whether some word k of a gathered group (word k at base + offset k) would
 // read a byte of words 0 to k - 1 of the group's destination `out`, which
 // the order one word at a time writes first. A single word never does.
@@ -74,12 +80,14 @@ inline V128 lookup(V128 s, const uint32_t* table) {
       static_cast<int>(entry(table, e[0] & 0xFF)), static_cast<int>(entry(table, e[1] & 0xFF)),
       static_cast<int>(entry(table, e[2] & 0xFF)), static_cast<int>(entry(table, e[3] & 0xFF)))};
 }
-inline V128 gather_bytes(const void* base, V128 offsets) {
-  alignas(16) uint32_t e[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(e), offsets.v);
-  alignas(16) uint32_t w[4];
-  for (int k = 0; k < 4; ++k) w[k] = gather_bytes(base, Px{e[k]}).v;
-  return {_mm_load_si128(reinterpret_cast<const __m128i*>(w))};
+// Four words at base + offsets[0..3], each loaded on its own and put
+// together in registers.
+inline V128 gather_at(const void* base, const int32_t* offsets, V128) {
+  const auto word = [&](int k) {
+    return _mm_cvtsi32_si128(static_cast<int>(gather_bytes(base, Px::load(offsets + k)).v));
+  };
+  return {_mm_unpacklo_epi64(_mm_unpacklo_epi32(word(0), word(1)),
+                             _mm_unpacklo_epi32(word(2), word(3)))};
 }
 #endif
 
@@ -115,13 +123,24 @@ inline __m128i pack24(__m128i p) {
 #endif
 }
 
+// A whole lane of output, stored, or streamed past the caches to an
+// address aligned to the lane.
+template <bool Streaming, class V>
+inline void put_lane(V v, uint8_t* out) {
+  if constexpr (Streaming)
+    v.stream(out);
+  else
+    v.store(out);
+}
+
 // Four groups, 64 bytes read first, into three whole 16-byte stores.
+template <bool Streaming = false>
 inline void pack24_four_groups(const uint32_t* src, uint8_t* out) {
   const __m128i g0 = pack24(V128::load(src).v), g1 = pack24(V128::load(src + 4).v);
   const __m128i g2 = pack24(V128::load(src + 8).v), g3 = pack24(V128::load(src + 12).v);
-  V128{_mm_or_si128(g0, _mm_slli_si128(g1, 12))}.store(out);
-  V128{_mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8))}.store(out + 16);
-  V128{_mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4))}.store(out + 32);
+  put_lane<Streaming>(V128{_mm_or_si128(g0, _mm_slli_si128(g1, 12))}, out);
+  put_lane<Streaming>(V128{_mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8))}, out + 16);
+  put_lane<Streaming>(V128{_mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4))}, out + 32);
 }
 #endif
 
@@ -181,7 +200,14 @@ class Pack24EightGroups {
         to2_(_mm256_setr_epi32(5, 6, 7, 7, 0, 1, 2, 4)),
         to3_(_mm256_setr_epi32(7, 7, 0, 1, 2, 4, 5, 6)) {}
 
-  void operator()(const uint32_t* src, uint8_t* out) const {
+  void operator()(const uint32_t* src, uint8_t* out) const { block<false>(src, out); }
+
+  // The same with stores that bypass the caches, to a 32-byte aligned out.
+  void stream(const uint32_t* src, uint8_t* out) const { block<true>(src, out); }
+
+ private:
+  template <bool Streaming>
+  void block(const uint32_t* src, uint8_t* out) const {
     const auto* b = reinterpret_cast<const uint8_t*>(src);
     const __m256i p0 = V256::load(b).v, n0 = V256::load(b + 1).v;
     const __m256i p1 = V256::load(b + 32).v, n1 = V256::load(b + 31).v;
@@ -191,12 +217,10 @@ class Pack24EightGroups {
     const __m256i r1 = pack(p1, n1, prev_, gatherPrev_, to1_);
     const __m256i r2 = pack(p2, n2, next_, gatherNext_, to2_);
     const __m256i r3 = pack(p3, n3, prev_, gatherPrev_, to3_);
-    V256{_mm256_blend_epi32(r0, r1, 0xC0)}.store(out);
-    V256{_mm256_blend_epi32(r1, r2, 0xF0)}.store(out + 32);
-    V256{_mm256_blend_epi32(r2, r3, 0xFC)}.store(out + 64);
+    put_lane<Streaming>(V256{_mm256_blend_epi32(r0, r1, 0xC0)}, out);
+    put_lane<Streaming>(V256{_mm256_blend_epi32(r1, r2, 0xF0)}, out + 32);
+    put_lane<Streaming>(V256{_mm256_blend_epi32(r2, r3, 0xFC)}, out + 64);
   }
-
- private:
   // p | (off & mask), the twelve bytes of each group gathered, moved by `to`.
   static __m256i pack(__m256i p, __m256i off, __m256i mask, __m256i gather, __m256i to) {
     const __m256i carried = _mm256_or_si256(p, _mm256_and_si256(off, mask));
@@ -227,6 +251,31 @@ inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
 #if defined(GFX_LANES_256)
   constexpr size_t kFetchBlocks = 1024, kOuterBlocks = 32768;  // 128 KB and 4 MB of source
   const Pack24EightGroups pack8;
+#endif
+#if defined(GFX_LANES_128)
+  // A run whose output outgrows the last-level cache and lies apart from
+  // its source, on whole bytes of four, streams it: single groups until the
+  // output is aligned to a lane (at most seven, since each moves it 12
+  // bytes), then every whole block past the caches, which need not read the
+  // lines first. Apart, no block reads what another wrote, so any order
+  // gives the same bytes.
+  if (groups * 12 >= kLongSpanBytes && reinterpret_cast<uintptr_t>(out) % 4 == 0 &&
+      !overlap(out, groups * 12, src, groups * 16)) {
+    for (; reinterpret_cast<uintptr_t>(out) % kWideBytes != 0; --groups, src += 4, out += 12)
+      pack24_group(src, out);
+#if defined(GFX_LANES_256)
+    const uint32_t* const end = src + 32 * (groups / 8);
+    for (; src != end; src += 32, out += 96) pack8.stream(src, out);
+    groups %= 8;
+#else
+    const uint32_t* const end = src + 16 * (groups / 4);
+    for (; src != end; src += 16, out += 48) pack24_four_groups<true>(src, out);
+    groups %= 4;
+#endif
+    store_fence();
+  }
+#endif
+#if defined(GFX_LANES_256)
   // Single groups up to a 64-byte line of the source, at most three, so that
   // the blocks' loads (two of them one byte off) keep within lines; a block
   // moves the source by two lines. One group at a time is the order itself.
@@ -271,7 +320,7 @@ inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
     }
 #endif
 #if defined(GFX_LANES_128)
-    if (take(4, pack24_four_groups)) continue;
+    if (take(4, pack24_four_groups<>)) continue;
 #endif
 #if defined(GFX_LANES_64)
     if (take(2, pack24_two_groups)) continue;

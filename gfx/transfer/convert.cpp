@@ -47,7 +47,7 @@ GFX_API void GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets
       if (reads_own_group(base, o, out + 4 * c))
         for (size_t k = 0; k < V::kPixels; ++k) pixel(c + k);
       else
-        gather_bytes(base, o).store(out + 4 * c);
+        gather_at(base, offsets + c, lane).store(out + 4 * c);
     };
     // Offsets and row advance together: a row a few words ahead of its
     // offsets would write some of them before they are read.
