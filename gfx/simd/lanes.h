@@ -218,6 +218,13 @@ using GatherLanes = Lanes<V128, Px>;
 #else
 using GatherLanes = Lanes<Px>;
 #endif
+// The displacement, whose every group first asks whether it reads its own
+// output: on AVX2 two groups of four joined, one question for eight words.
+#if defined(GFX_LANES_256)
+using DisplaceLanes = Lanes<V256, V128, Px>;
+#else
+using DisplaceLanes = GatherLanes;
+#endif
 // Two pixels at a time, then one: the order in which the interface defines
 // pair-wise work, in general registers.
 using PairThenPixel = Lanes<Pair, Px>;
@@ -276,7 +283,7 @@ constexpr size_t widest_bytes(Lanes<V, Vs...>) {
 }
 inline constexpr size_t kWideBytes = widest_bytes(Wide{});
 inline constexpr size_t kPlainBytes = widest_bytes(Plain{});
-inline constexpr size_t kGatherBytes = widest_bytes(GatherLanes{});
+inline constexpr size_t kDisplaceBytes = widest_bytes(DisplaceLanes{});
 // A destination this close ahead of its source sees a lane of either width
 // (the widest, or a single pixel) read bytes that the pair-wise order writes
 // first.

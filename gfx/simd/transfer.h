@@ -91,6 +91,27 @@ inline V128 gather_at(const void* base, const int32_t* offsets, V128) {
 }
 #endif
 
+#if defined(GFX_LANES_256)
+// Eight elements as two groups of four, joined.
+inline V256 join(V128 lo, V128 hi) {
+  return {_mm256_inserti128_si256(_mm256_castsi128_si256(lo.v), hi.v, 1)};
+}
+inline V256 gather_at(const void* base, const int32_t* offsets, V256) {
+  return join(gather_at(base, offsets, V128{}), gather_at(base, offsets + 4, V128{}));
+}
+// As for four words, with limits up to the eighth.
+inline bool reads_own_group(const void* base, V256 offsets, const void* out) {
+  const auto apart =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base) - reinterpret_cast<uintptr_t>(out));
+  const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+  const __m256i t = _mm256_add_epi32(offsets.v, _mm256_set1_epi32(static_cast<int>(apart + 3)));
+  const __m256i limit = _mm256_setr_epi32(0, 7, 11, 15, 19, 23, 27, 31);
+  const __m256i reads =
+      _mm256_cmpgt_epi32(_mm256_xor_si256(limit, flip), _mm256_xor_si256(t, flip));
+  return _mm256_movemask_epi8(reads) != 0;
+}
+#endif
+
 // Four pixels P0..P3 packed to twelve bytes, P0 | P1 << 24 | P2 << 48 |
 // P3 << 72: the fourth byte of P0, P1 and P2 is ORed into the first byte of
 // the next pixel, that of P3 is dropped.

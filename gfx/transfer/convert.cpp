@@ -51,10 +51,10 @@ GFX_API void GFXDisplace(uint32_t* dst, const void* base, const int32_t* offsets
     };
     // Offsets and row advance together: a row a few words ahead of its
     // offsets would write some of them before they are read.
-    if (just_ahead(out, offsets, kGatherBytes))
+    if (just_ahead(out, offsets, kDisplaceBytes))
       walk_span(Lanes<Px>{}, size_t(columns), body);
     else
-      walk_span(GatherLanes{}, size_t(columns), body);
+      walk_span(DisplaceLanes{}, size_t(columns), body);
     offsets += columns;
   }
 }
