@@ -73,8 +73,9 @@ inline void spread_fill(uint32_t* p, uint32_t word, unsigned n, uint32_t c) {
 // four inside the n pixels are loaded whole and stored under a lane mask;
 // with SSE2, which has no cached masked store, one colour over n >= 4
 // pixels goes through spread_fill (eight stores a group of eight, none under
-// a clear bit, and no branch on the bits), and other ops take only groups of
-// four whose bits are all set through the lanes. Every other set bit is one
+// a clear bit, and no branch on the bits), and other ops take each group of
+// eight with a bit set through the lanes and the same eight stores, and a
+// last group of four whose bits are all set. Every other set bit is one
 // pixel, in the lowest lane where the processor has lanes.
 template <class Op>
 inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n, Op op) {
@@ -106,11 +107,31 @@ inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n,
       return;
     }
   }
-  for (unsigned g = 0; g + 4 <= n; g += 4)
-    if (((word >> g) & 15) == 15) {
-      op(V128::load(p + g)).store(p + g);
-      word &= ~(15u << g);
+  // Groups of eight with some bit set: the op over all eight in two lanes,
+  // into a buffer, then eight stores through kSpreadLanes (none under a
+  // clear bit, no branch on the bits); a whole group stores its lanes.
+  unsigned g = 0;
+  for (; g + 8 <= n; g += 8) {
+    const unsigned m = (word >> g) & 0xFF;
+    if (m == 0) continue;
+    const V128 lo = op(V128::load(p + g)), hi = op(V128::load(p + g + 4));
+    if (m == 0xFF) {
+      lo.store(p + g);
+      hi.store(p + g + 4);
+      continue;
     }
+    alignas(16) uint32_t r[8];
+    lo.store(r);
+    hi.store(r + 4);
+    const uint8_t* const t = kSpreadLanes.lane[m];
+    for (unsigned k = 0; k < 8; ++k) p[g + t[k]] = r[t[k]];
+  }
+  word = g < 32 ? word >> g : 0;
+  p += g;
+  if (n - g >= 4 && (word & 15) == 15) {
+    op(V128::load(p)).store(p);
+    word &= ~15u;
+  }
 #endif
   for (; word != 0; word &= word - 1) {
     uint32_t* const q = p + unsigned(__builtin_ctz(word));
