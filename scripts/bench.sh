@@ -23,10 +23,11 @@
 #        scripts/bench.sh --report         all of it for the SSE2 and AVX2 builds,
 #                                          into docs/PERFORMANCE.md and docs/bench-*
 # The default filter runs everything but the Sweep set: about 12 minutes a
-# build pinned to one core.
+# build on one pinned core.
 # Environment: GFX_ISA (SSE2; --report builds both), GFX_BENCH_CPU (a core to
-# pin the runs to with taskset), GFX_BENCH_REPS (10), GFX_BENCH_MIN_TIME (0.1
-# seconds a repetition), GFX_BENCH_JOBS (build jobs, nproc).
+# pin the runs to with taskset), GFX_BENCH_REPS (10; 3 for the sweep),
+# GFX_BENCH_MIN_TIME (0.1 seconds a repetition), GFX_BENCH_JOBS (build jobs,
+# nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/bench_common.sh
@@ -118,7 +119,7 @@ instructions() { # dir
 
 sweep() { # dir outdir title
   echo "bench: the span-size sweep"
-  run "$1" "^Sweep" "$2" 0.1 >/dev/null
+  run "$1" "^Sweep" "$2" 0.1 "${GFX_BENCH_REPS:-3}" >/dev/null
   "$py" scripts/plot_bench.py "$2/bench.csv" "$2" "$3"
   echo "bench: plots in $2/bench-*.svg"
 }
