@@ -44,7 +44,8 @@ bench_program_pixman() {
   bench_program "$@" || return 1
   for word in $disable; do
     if ! grep -qx "pixman: Disabled $word implementation" "$4/bench.log"; then
-      echo "$1: pixman did not disable its $word code (PIXMAN_DISABLE=\"$disable\"; $4/bench.log)" >&2
+      echo "$1: pixman did not say it disabled its $word code (PIXMAN_DISABLE=\"$disable\"," \
+        "its output in $4/bench.log)" >&2
       return 1
     fi
   done

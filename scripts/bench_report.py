@@ -201,8 +201,9 @@ def summarise(results, outdir, *held_results):
             family, who, n = split_name(name)
             r = rate(b)
             s = spread_of(times[name])
-            w.writerow([name, family, who, n, f"{r:.3f}", f"{b['real_time'] * NS[b['time_unit']]:.1f}",
-                        max(1, len(times[name])), "" if s is None else f"{s:.4f}"])
+            ns = b["real_time"] * NS[b["time_unit"]]
+            w.writerow([name, family, who, n, f"{r:.3f}", f"{ns:.1f}", max(1, len(times[name])),
+                        "" if s is None else f"{s:.4f}"])
             if family.startswith("Sweep"):
                 continue
             if (family, n) not in table:
@@ -289,7 +290,9 @@ def summarise(results, outdir, *held_results):
         return "-" if x is None else f"{x:.{digits}f}"
 
     def pct(r):
-        return "-" if r["spread"] is None else f"{100 * r['spread']:.1f}%" + ("!" if r["noisy"] else "")
+        if r["spread"] is None:
+            return "-"
+        return f"{100 * r['spread']:.1f}%" + ("!" if r["noisy"] else "")
 
     def cells(r):
         return [r["family"], r["size"], r["path"], fmt(r["gfx"], 1), r["held"] or "-",
@@ -437,8 +440,11 @@ def machine(builddir):
     else:
         pinned = f"runs on cores {cores}"
     isa = context.get("gfx_isa", cache.get("GFX_ISA", "?"))
+    load = " ".join(f"{x:.1f}" for x in context.get("load_avg", [])) or "?"
+    load += f" (1, 5 and 15 minutes) on {context.get('num_cpus', '?')} logical processors"
     out = [f"- CPU: {model}, {context.get('num_cpus', '?')} logical processors, {pinned}",
            f"- Caches (per core, L3 shared): {caches or '?'}",
+           f"- Load average as the run began: {load}",
            f"- Instruction sets: {' '.join(isas) or '?'}",
            f"- Compiler: {version}",
            f"- Build: GFX_ISA={isa}, CMAKE_BUILD_TYPE="
