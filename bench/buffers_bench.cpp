@@ -7,6 +7,7 @@
 #include <pixman.h>
 
 #include "bench.h"
+#include "libyuv_held.h"
 
 using namespace gfxbench;
 
@@ -62,6 +63,7 @@ static void AddBMP_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(AddBMP_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(AddBMP_libyuv)->Apply(sizes);
 
 static void AddBMP_pixman(benchmark::State& state) {
   Spans s(state);
@@ -99,6 +101,7 @@ static void SubBMP_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(SubBMP_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(SubBMP_libyuv)->Apply(sizes);
 
 // Scaling by a per-byte factor; libyuv multiplies by a second image instead.
 static void Scale_gfx(benchmark::State& state) {
@@ -114,6 +117,7 @@ static void Scale_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(Scale_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Scale_libyuv)->Apply(sizes);
 
 static void Blend_gfx(benchmark::State& state) {
   GFXEnableSSE(1);
@@ -139,6 +143,7 @@ static void Blend_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(Blend_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Blend_libyuv)->Apply(sizes);
 
 // The nearest weighted blend: libyuv's interpolation between two images,
 // at 127/256 (near gfx's weights; an even 128 would take its averaging
@@ -150,6 +155,7 @@ static void Blend_libyuvmix(benchmark::State& state) {
   });
 }
 BENCHMARK(Blend_libyuvmix)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Blend_libyuvmix)->Apply(sizes);
 
 static void XSubBMP_gfx(benchmark::State& state) {
   GFXEnableMMX(1);
@@ -171,6 +177,7 @@ static void XSubBMP_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(XSubBMP_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(XSubBMP_libyuv)->Apply(sizes);
 
 // dst + src * factor: pixman's ADD through a component-alpha solid mask does
 // the same work (rounding by 255 instead of 256).
@@ -214,6 +221,7 @@ static void Whiten_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(Whiten_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Whiten_libyuv)->Apply(sizes);
 
 // A colour-keyed copy; no peer keys on the whole pixel being 0, so a plain
 // loop stands in. Every eighth source pixel is the key.

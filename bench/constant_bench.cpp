@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "bench.h"
+#include "libyuv_held.h"
 
 using namespace gfxbench;
 
@@ -81,6 +82,7 @@ static void Fill_libyuv(benchmark::State& state) {
   bytes_per_iter(state, px.size() * 4);
 }
 BENCHMARK(Fill_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Fill_libyuv)->Apply(sizes);
 
 static void Fill_sdl(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));

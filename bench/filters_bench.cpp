@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bench.h"
+#include "libyuv_held.h"
 
 using namespace gfxbench;
 
@@ -65,6 +66,7 @@ static void Monotone_libyuv(benchmark::State& state) {
   bytes_per_iter(state, px.size() * 4);
 }
 BENCHMARK(Monotone_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Monotone_libyuv)->Apply(sizes);
 
 static void Blur_gfx(benchmark::State& state) {
   const auto src = pixels(size_t(state.range(0)));

@@ -12,6 +12,7 @@
 #endif
 
 #include "bench.h"
+#include "libyuv_held.h"
 
 using namespace gfxbench;
 
@@ -87,6 +88,7 @@ static void Blit_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(Blit_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Blit_libyuv)->Apply(sizes);
 
 static void Table_gfx(benchmark::State& state) {
   auto px = pixels(size_t(state.range(0)));
@@ -115,6 +117,7 @@ static void Table_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(Table_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Table_libyuv)->Apply(sizes);
 
 // n pixels gathered from byte offsets that wander up to 60 bytes past each
 // pixel's own place, mostly unaligned.
@@ -161,6 +164,7 @@ static void Rgb24_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(Rgb24_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Rgb24_libyuv)->Apply(sizes);
 
 // A rectangle 1000 pixels wide inside rows of 1024, so that every row is a
 // run of its own.
@@ -181,6 +185,7 @@ static void Blit2_libyuv(benchmark::State& state) {
   });
 }
 BENCHMARK(Blit2_libyuv)->Apply(sizes);
+BENCHMARK_LIBYUV_HELD(Blit2_libyuv)->Apply(sizes);
 
 // One value a call: the cost of the call against the inlined swap.
 static void DecodeRGB_gfx(benchmark::State& state) {

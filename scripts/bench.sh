@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds and runs the benchmarks, then prints the summary table: for each
-# family, size and gfx path, gfx's throughput, the best peer's and their
-# ratio (above 1 means gfx is faster), each the median of the repetitions,
-# with the targets each row misses. The table is also written as
-# summary.txt, summary.csv and summary.md beside the results in the build
-# directory, with every median in bench.csv.
+# family, size and gfx path, gfx's throughput beside the best peer held to
+# the build's own instruction set (ratio: like for like) and the best peer
+# on all the machine has (full), each the median of the repetitions, the
+# lines also against their limit, with the spread of the repetitions and the
+# targets each row misses. The table is also written as summary.txt,
+# summary.csv and summary.md (missed.md: the rows that miss) beside the
+# results in the build directory, with every median in bench.csv.
+#
+# The repetitions of all the benchmarks run interleaved in a random order
+# (Google Benchmark's own), each for the minimum time. libyuv's held rows
+# mask its CPU flags in the same run; pixman reads PIXMAN_DISABLE once, so
+# where it has code beyond the build's instruction set (ssse3 on the SSE2
+# and PORTABLE builds; nothing on AVX2) its rows run again in a second
+# process (results in pixmanheld/ beside the first).
 #
 # Usage: scripts/bench.sh [benchmark filter regex]
 #        scripts/bench.sh --sweep          throughput against span size, and its plots
@@ -13,10 +22,12 @@
 #        scripts/bench.sh --smoke          every benchmark once at its smallest size
 #        scripts/bench.sh --report         all of it for the SSE2 and AVX2 builds,
 #                                          into docs/PERFORMANCE.md and docs/bench-*
-# The default filter runs everything but the Sweep set.
+# The default filter runs everything but the Sweep set: about 12 minutes a
+# build on one pinned core.
 # Environment: GFX_ISA (SSE2; --report builds both), GFX_BENCH_CPU (a core to
-# pin the runs to with taskset), GFX_BENCH_REPS (3), GFX_BENCH_MIN_TIME (0.2
-# seconds), GFX_BENCH_JOBS (build jobs, nproc).
+# pin the runs to with taskset), GFX_BENCH_REPS (10; 3 for the sweep),
+# GFX_BENCH_MIN_TIME (0.1 seconds a repetition), GFX_BENCH_JOBS (build jobs,
+# nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/bench_common.sh
@@ -52,7 +63,7 @@ py=python3
 [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 pin=()
 [ -n "${GFX_BENCH_CPU:-}" ] && pin=(taskset -c "$GFX_BENCH_CPU") && export GFX_BENCH_CPU
-reps=${GFX_BENCH_REPS:-3} min_time=${GFX_BENCH_MIN_TIME:-0.2}
+reps=${GFX_BENCH_REPS:-10} min_time=${GFX_BENCH_MIN_TIME:-0.1}
 
 build() { # isa -> the build directory
   local dir="build/bench-$1"
@@ -65,12 +76,36 @@ build() { # isa -> the build directory
   echo "$dir"
 }
 
+# dir -> the pixman implementations beyond the build's instruction set, for
+# PIXMAN_DISABLE; none for AVX2. Debian's pixman has sse2 and ssse3 code on
+# x86-64 and nothing wider; a PORTABLE build's compiler may use x86-64's SSE2.
+pixman_beyond() {
+  case "$(sed -n 's/^GFX_ISA:STRING=//p' "$1/CMakeCache.txt")" in
+    AVX2) ;;
+    *) echo ssse3 ;;
+  esac
+}
+
 # dir filter outdir [min_time reps]: runs, then writes the summary into outdir.
+# The pixman rows among them run a second time with pixman held to the
+# build's instruction set, where it has code beyond it (outdir/pixmanheld):
+# PIXMAN_DISABLE holds for a whole process. libyuv's held rows hold
+# themselves.
 run() {
-  local dir=$1 filter=$2 out=$3 t=${4:-$min_time} r=${5:-$reps}
-  bench_program bench "$dir/bench/gfx_bench" "$filter" "$out" "$t" "$r" || return 1
+  local dir=$1 filter=$2 out=$3 t=${4:-$min_time} r=${5:-$reps} bin=$1/bench/gfx_bench
+  local beyond rows held=()
+  rm -rf "$out/pixmanheld"
+  bench_program bench "$bin" "$filter" "$out" "$t" "$r" || return 1
+  beyond=$(pixman_beyond "$dir")
+  rows=$("$bin" --benchmark_list_tests --benchmark_filter="$filter" 2>/dev/null \
+    | grep -v '^Sweep' | grep '^[A-Za-z0-9]*_pixman/' | paste -sd '|' || true)
+  if [ -n "$beyond" ] && [ -n "$rows" ]; then
+    bench_program_pixman "$beyond" bench "$bin" "^($rows)\$" "$out/pixmanheld" "$t" "$r" \
+      || return 1
+    held=("$out/pixmanheld/results.json")
+  fi
   echo
-  "$py" scripts/bench_report.py summary "$out/results.json" "$out"
+  "$py" scripts/bench_report.py summary "$out/results.json" "$out" "${held[@]}"
 }
 
 instructions() { # dir
@@ -84,7 +119,7 @@ instructions() { # dir
 
 sweep() { # dir outdir title
   echo "bench: the span-size sweep"
-  run "$1" "^Sweep" "$2" 0.1 >/dev/null
+  run "$1" "^Sweep" "$2" 0.1 "${GFX_BENCH_REPS:-3}" >/dev/null
   "$py" scripts/plot_bench.py "$2/bench.csv" "$2" "$3"
   echo "bench: plots in $2/bench-*.svg"
 }

@@ -83,11 +83,9 @@ export GFX_SSE2_LIBRARY
 GFX_SSE2_LIBRARY="$(pwd)/$sse2/libgfx.so"
 
 # filter outdir min_time reps: one run of every matching row, pixman on its
-# MMX code (only for the run: pixman prints what it disables, which a listing
-# of the rows would count as a row).
+# MMX code.
 run() {
-  local pin=("${pin[@]}" env PIXMAN_DISABLE="sse2 ssse3")
-  bench_program bench_floor "$bin" "$@"
+  bench_program_pixman "sse2 ssse3" bench_floor "$bin" "$@"
 }
 
 # The pixman rows at 512x512 under each setting of PIXMAN_DISABLE, and
