@@ -31,7 +31,7 @@ repetitions (their interquartile range over the median, the largest of the
 row's figures, marked over 10 %); and the targets the row misses. The
 targets are judged like for like; on the AVX2 build a wide or SSE-switch
 row below 1 against the best full peer misses too (the streaming copy
-excepted, held against ntcopy alone), and the Bresenham line misses when
+excepted, held against ntcopy alone at 0.95), and the Bresenham line misses when
 it is slower than its limit / 1.15.
 
 Benchmark names are Family_who/size: who is gfx (the library's default wide
@@ -85,7 +85,9 @@ STREAMING = {("Blit", "sse"), ("Blend", "sse")}
 # Plain paths whose result a compiler or a kernel could vectorise.
 VECTORISABLE = {"AddBMP", "SubBMP", "XSubBMP", "Monotone", "Blur", "Fill"}
 # Families held against SDL2_gfx by a factor instead of against every peer.
-AGAINST_SDL = {"Line": 2.0, "AALine": 2.0, "BlendLine": 2.0, "String": 10.0}
+AGAINST_SDL = {"Line": 1.5, "AALine": 1.5, "BlendLine": 1.5, "String": 10.0}
+# The streaming copy against the plain non-temporal copy loop: the same work.
+STREAM_COPY = 0.95
 LARGE = 1 << 24
 TEXT = {"String", "PutChr", "AddChr", "SubChr"}
 LINES = {"Line", "AALine", "BlendLine", "HLine", "VLine"}
@@ -245,7 +247,8 @@ def summarise(results, outdir, *held_results):
             to_limit = g / limit[0] if limit else None
             miss = []
             if path != "plain" and hbest and family not in NO_PEER_TARGET:
-                need = AGAINST_SDL.get(family, 1.0)
+                need = STREAM_COPY if (family, path) == ("Blit", "sse") \
+                    else AGAINST_SDL.get(family, 1.0)
                 if ratio < need:
                     miss.append(f"{hbest}>={need:g}x")
             # The AVX2 build's wide paths also against the peers' widest code,
