@@ -82,7 +82,10 @@ void draw_vertical_line(const GFXSurface& s, const GFXRect& r) {
   const bool draws = mode == GFXMODE_FILL || mode == GFXMODE_ADD || mode == GFXMODE_SUB;
   if (draws && r.bottom >= r.top)
     GFX_CHECK(rect("GFXDrawVerticalLine", s, r, checked::kColumn | checked::kRows));
-  for (int32_t i = 0; draws && i < k; ++i, p += step) arith::pset_on(p, color, mode, wide);
+  if (mode == GFXMODE_FILL)
+    for (int32_t i = 0; i < k; ++i, p += step) *p = color;  // a store a row, on either path
+  else
+    for (int32_t i = 0; draws && i < k; ++i, p += step) arith::pset_on(p, color, mode, wide);
   if (!was_locked) frame::unlock_emms(wide);
 }
 
