@@ -92,9 +92,10 @@ LARGE = 1 << 24
 TEXT = {"String", "PutChr", "AddChr", "SubChr"}
 LINES = {"Line", "AALine", "BlendLine", "HLine", "VLine"}
 # Reported without a peer target: the allocator (its own scaling benchmark
-# judges it) and the one-call-per-value exports measured against inlined code.
-NO_PEER_TARGET = {"Alloc", "FreeOldest", "Pset", "DecodeRGB"}
-BLOCKS = {"Alloc", "FreeOldest"}
+# judges it; Churn sets it beside aligned_alloc, which keeps no registry, for
+# scale) and the one-call-per-value exports measured against inlined code.
+NO_PEER_TARGET = {"Alloc", "FreeOldest", "Churn", "Pset", "DecodeRGB"}
+BLOCKS = {"Alloc", "FreeOldest", "Churn"}
 
 
 def split_name(run_name):
