@@ -42,11 +42,22 @@ void copy_rows(void* dst, const void* src, int32_t width, int32_t height, int32_
   // where the wide lanes may not stream), unless the destination's rows
   // share memory with the source's (a row could then read what an earlier
   // one streamed); fenced once at the end.
-  const bool stream = bytes * size_t(height) >= kLongSpanBytes &&
-                      !rows_overlap(d, dstStride, s, srcStride, bytes, size_t(height));
+  const bool apart = !rows_overlap(d, dstStride, s, srcStride, bytes, size_t(height));
+  const bool stream = apart && bytes * size_t(height) >= kLongSpanBytes;
+  // Rows apart from the source's, short enough to stay in the caches, copy
+  // in 16- or 32-byte lanes here, where every path has them: a call a row
+  // would cost more than a short row. Elsewhere each row is a call.
+  constexpr bool kLanes = widest_bytes(Plain{}) >= 16;
+  const bool inline_rows = kLanes && apart && !stream && bytes < kStringBytes;
+  auto lanes = [&](auto lane, size_t i) {
+    using V = decltype(lane);
+    V::load(s + 4 * i).store(d + 4 * i);
+  };
   for (int32_t r = 0;;) {
     if (stream)
       stream_lines(d, s, bytes);
+    else if (inline_rows)
+      walk_span(Plain{}, size_t(width), lanes);
     else
       copy_run(d, s, size_t(width));
     if (++r == height) break;
