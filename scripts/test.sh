@@ -26,6 +26,7 @@ configs=("$@")
 if [ ${#configs[@]} -eq 0 ]; then
   configs=(default m32 m32sse2 portable sanitize tsan checked static win32 win64)
   grep -qw avx2 /proc/cpuinfo && configs+=(avx2)
+  [ -e /usr/aarch64-linux-gnu/lib/libstdc++.so.6 ] && command -v qemu-aarch64 >/dev/null && configs+=(arm64)
 fi
 
 flags_for() {
@@ -41,6 +42,7 @@ flags_for() {
     static)   echo "-DGFX_SHARED=OFF -DGFX_BUILD_EXAMPLES=OFF" ;;
     win32)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
     win64)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
+    arm64)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux.cmake -DGFX_ISA=PORTABLE -DGFX_BUILD_EXAMPLES=OFF" ;;
     *) echo "unknown configuration $1" >&2; return 1 ;;
   esac
 }
