@@ -91,6 +91,34 @@ inline V128 gather_at(const void* base, const int32_t* offsets, V128) {
 }
 #endif
 
+#if defined(GFX_LANES_NEON)
+// The same test as on SSE2; NEON compares unsigned numbers as they are.
+inline bool reads_own_group(const void* base, V128 offsets, const void* out) {
+  const auto apart =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base) - reinterpret_cast<uintptr_t>(out));
+  static constexpr uint32_t kLimit[4] = {0, 7, 11, 15};
+  const uint32x4_t t = vaddq_u32(vreinterpretq_u32_u8(offsets.v), vdupq_n_u32(apart + 3));
+  return vmaxvq_u32(vcltq_u32(t, vld1q_u32(kLimit))) != 0;
+}
+
+inline V128 lookup(V128 s, const uint32_t* table) {
+  const uint32x4_t e = vreinterpretq_u32_u8(s.v);
+  const uint32_t r[4] = {
+      entry(table, vgetq_lane_u32(e, 0) & 0xFF), entry(table, vgetq_lane_u32(e, 1) & 0xFF),
+      entry(table, vgetq_lane_u32(e, 2) & 0xFF), entry(table, vgetq_lane_u32(e, 3) & 0xFF)};
+  return V128::load(r);
+}
+// Four words at base + offsets[0..3], each loaded on its own into its lane.
+inline V128 gather_at(const void* base, const int32_t* offsets, V128) {
+  const auto word = [&](int k) { return gather_bytes(base, Px::load(offsets + k)).v; };
+  uint32x4_t r = vdupq_n_u32(word(0));
+  r = vsetq_lane_u32(word(1), r, 1);
+  r = vsetq_lane_u32(word(2), r, 2);
+  r = vsetq_lane_u32(word(3), r, 3);
+  return {vreinterpretq_u8_u32(r)};
+}
+#endif
+
 #if defined(GFX_LANES_256)
 // Eight elements as two groups of four, joined.
 inline V256 join(V128 lo, V128 hi) {
@@ -162,6 +190,24 @@ inline void pack24_four_groups(const uint32_t* src, uint8_t* out) {
   put_lane<Streaming>(V128{_mm_or_si128(g0, _mm_slli_si128(g1, 12))}, out);
   put_lane<Streaming>(V128{_mm_or_si128(_mm_srli_si128(g1, 4), _mm_slli_si128(g2, 8))}, out + 16);
   put_lane<Streaming>(V128{_mm_or_si128(_mm_srli_si128(g2, 8), _mm_slli_si128(g3, 4))}, out + 32);
+}
+#endif
+
+#if defined(GFX_LANES_NEON)
+// Four groups, 64 bytes read first, into 48: the loads take the pixels'
+// bytes apart (byte k of every pixel in register k), and the stores put
+// bytes 0 to 2 back together three by three. Byte 0 of each pixel but a
+// group's first takes the byte 3 before it.
+inline void pack24_four_groups(const uint32_t* src, uint8_t* out) {
+  static constexpr uint8_t kCarried[16] = {0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF,
+                                           0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF};
+  const uint8x16x4_t b = vld4q_u8(reinterpret_cast<const uint8_t*>(src));
+  const uint8x16_t before = vandq_u8(vextq_u8(vdupq_n_u8(0), b.val[3], 15), vld1q_u8(kCarried));
+  uint8x16x3_t r;
+  r.val[0] = vorrq_u8(b.val[0], before);
+  r.val[1] = b.val[1];
+  r.val[2] = b.val[2];
+  vst3q_u8(out, r);
 }
 #endif
 
@@ -342,6 +388,8 @@ inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
 #endif
 #if defined(GFX_LANES_128)
     if (take(4, pack24_four_groups<>)) continue;
+#elif defined(GFX_LANES_NEON)
+    if (take(4, pack24_four_groups)) continue;
 #endif
 #if defined(GFX_LANES_64)
     if (take(2, pack24_two_groups)) continue;
