@@ -234,7 +234,10 @@ using Plain = Wide;
 // For kernels that load one element at a time (table look-ups, gathers, all
 // on plain-only exports): independent scalar loads into one 128-bit
 // register beat the gather instructions, which are slow on many processors.
-#if defined(GFX_HAS_V128)
+// On NEON, moving each element between the lanes and the general registers
+// costs more than it saves (2.6 times the instructions of the look-up in
+// general registers), so the general registers do it all.
+#if defined(GFX_LANES_128)
 using GatherLanes = Lanes<V128, Px>;
 #else
 using GatherLanes = Lanes<Px>;

@@ -91,34 +91,6 @@ inline V128 gather_at(const void* base, const int32_t* offsets, V128) {
 }
 #endif
 
-#if defined(GFX_LANES_NEON)
-// The same test as on SSE2; NEON compares unsigned numbers as they are.
-inline bool reads_own_group(const void* base, V128 offsets, const void* out) {
-  const auto apart =
-      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(base) - reinterpret_cast<uintptr_t>(out));
-  static constexpr uint32_t kLimit[4] = {0, 7, 11, 15};
-  const uint32x4_t t = vaddq_u32(vreinterpretq_u32_u8(offsets.v), vdupq_n_u32(apart + 3));
-  return vmaxvq_u32(vcltq_u32(t, vld1q_u32(kLimit))) != 0;
-}
-
-inline V128 lookup(V128 s, const uint32_t* table) {
-  const uint32x4_t e = vreinterpretq_u32_u8(s.v);
-  const uint32_t r[4] = {
-      entry(table, vgetq_lane_u32(e, 0) & 0xFF), entry(table, vgetq_lane_u32(e, 1) & 0xFF),
-      entry(table, vgetq_lane_u32(e, 2) & 0xFF), entry(table, vgetq_lane_u32(e, 3) & 0xFF)};
-  return V128::load(r);
-}
-// Four words at base + offsets[0..3], each loaded on its own into its lane.
-inline V128 gather_at(const void* base, const int32_t* offsets, V128) {
-  const auto word = [&](int k) { return gather_bytes(base, Px::load(offsets + k)).v; };
-  uint32x4_t r = vdupq_n_u32(word(0));
-  r = vsetq_lane_u32(word(1), r, 1);
-  r = vsetq_lane_u32(word(2), r, 2);
-  r = vsetq_lane_u32(word(3), r, 3);
-  return {vreinterpretq_u8_u32(r)};
-}
-#endif
-
 #if defined(GFX_LANES_256)
 // Eight elements as two groups of four, joined.
 inline V256 join(V128 lo, V128 hi) {
