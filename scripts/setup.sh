@@ -15,7 +15,8 @@ packages=(
   xvfb xauth     # an X server for that test (xvfb-run)
   g++-mingw-w64-i686 g++-mingw-w64-x86-64  # gfx.dll, 32- and 64-bit
   wine wine64 wine32:i386                  # which runs the Windows tests
-  qemu-user      # the 32-bit floor build's tests on older processor models (qemu-i386 -cpu pentium2)
+  qemu-user      # the 32-bit floor build's tests on older processor models (qemu-i386 -cpu pentium2), the AArch64 build's tests
+  binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross  # the AArch64 build, compiled by clang (g++-multilib conflicts with g++-aarch64-linux-gnu)
   valgrind       # memory checks of the tests (scripts/valgrind.sh)
   clang libclang-rt-14-dev                 # the fuzz targets: libFuzzer and the sanitizers
   clang-format   # the formatting check (scripts/lint.sh)

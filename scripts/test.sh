@@ -5,8 +5,10 @@
 # AVX2 (when this processor has it), the portable fallback, the default
 # under AddressSanitizer with UndefinedBehaviorSanitizer, the default under
 # ThreadSanitizer, the checked build (GFX_CHECKED, Linux only: its death
-# tests fork), the static library, and gfx.dll for 32- and 64-bit Windows,
-# cross-built and tested under wine.
+# tests fork), the static library, gfx.dll for 32- and 64-bit Windows,
+# cross-built and tested under wine, and AArch64 Linux on NEON (where its
+# cross libraries and QEMU are installed), cross-built and tested under
+# QEMU's user mode.
 # Each configuration's folder is configured with its full flag set every
 # time, and starts afresh when its cache was changed by anyone else (a
 # folder configured by hand with another GFX_ISA is not tested as if it were
@@ -26,6 +28,7 @@ configs=("$@")
 if [ ${#configs[@]} -eq 0 ]; then
   configs=(default m32 m32sse2 portable sanitize tsan checked static win32 win64)
   grep -qw avx2 /proc/cpuinfo && configs+=(avx2)
+  [ -e /usr/aarch64-linux-gnu/lib/libstdc++.so.6 ] && command -v qemu-aarch64 >/dev/null && configs+=(arm64)
 fi
 
 flags_for() {
@@ -41,6 +44,7 @@ flags_for() {
     static)   echo "-DGFX_SHARED=OFF -DGFX_BUILD_EXAMPLES=OFF" ;;
     win32)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
     win64)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DGFX_BUILD_EXAMPLES=OFF" ;;
+    arm64)    echo "-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux.cmake -DGFX_ISA=NEON -DGFX_BUILD_EXAMPLES=OFF" ;;
     *) echo "unknown configuration $1" >&2; return 1 ;;
   esac
 }

@@ -263,6 +263,7 @@ TEST_F(Lines, BlendOrderDoesNotMatterAndRepeatsMix) {
 }
 
 TEST_F(Lines, MmxState) {
+  GFXTEST_SKIP_WITHOUT_MMX_STATE();
   Pixels px(100, 0);
   GFXSurface s{};
   s.pixels = px.data();

@@ -7,6 +7,14 @@
 
 namespace gfxtest {
 
+// Only x86 processors have an MMX state; elsewhere the exports' releases
+// change nothing, and the probes below see nothing either way.
+#if defined(__i386__) || defined(__x86_64__)
+inline constexpr bool kHasMmxState = true;
+#else
+inline constexpr bool kHasMmxState = false;
+#endif
+
 #if defined(__i386__) || defined(__x86_64__)
 // Whether the MMX state is released now, read from the x87 tag word (all
 // registers empty, 0xFFFF, after EMMS); then releases it, before any other

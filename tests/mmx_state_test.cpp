@@ -256,6 +256,7 @@ void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.what; }
 class MmxState : public Switches, public ::testing::WithParamInterface<PolicyCase> {};
 
 TEST_P(MmxState, ReleasedExactlyAsDocumented) {
+  GFXTEST_SKIP_WITHOUT_MMX_STATE();
   const PolicyCase& c = GetParam();
   GFXTEST_SKIP_UNLESS_SSE(c.sw.sse);
   set_paths(c.sw.mmx, c.sw.sse, c.sw.lock);
@@ -263,6 +264,7 @@ TEST_P(MmxState, ReleasedExactlyAsDocumented) {
 }
 
 TEST_P(MmxState, InUseOnlyWhereTheLockKeepsIt) {
+  GFXTEST_SKIP_WITHOUT_MMX_STATE();
   const PolicyCase& c = GetParam();
   GFXTEST_SKIP_UNLESS_SSE(c.sw.sse);
   set_paths(c.sw.mmx, c.sw.sse, c.sw.lock);
@@ -278,9 +280,12 @@ std::string case_name(const ::testing::TestParamInfo<PolicyCase>& param) {
 INSTANTIATE_TEST_SUITE_P(Policy, MmxState, ::testing::ValuesIn(kCases), case_name);
 
 TEST(MmxProbe, SeesBothStates) {
+  GFXTEST_SKIP_WITHOUT_MMX_STATE();
   // The probe itself: nothing in between leaves the state in use, EMMS releases it.
   EXPECT_FALSE(releases_mmx([] {}));
+#if defined(__i386__) || defined(__x86_64__)
   EXPECT_TRUE(releases_mmx([] { __asm__ __volatile__("emms"); }));
+#endif
 }
 
 TEST(Switches, OnlyTheLowEightBitsCount) {
@@ -295,6 +300,7 @@ TEST(Switches, OnlyTheLowEightBitsCount) {
 }
 
 TEST(Switches, LockIsNotCounted) {
+  GFXTEST_SKIP_WITHOUT_MMX_STATE();
   GFXEnableMMX(1);
   GFXLockEMMS(2);  // any non-zero byte locks
   EXPECT_FALSE(releases_mmx([] { GFXAddValue(px, px, 0, 1, 0, 1); }));

@@ -307,6 +307,7 @@ TEST_F(Rects, ShadingModes) {
 }
 
 TEST_F(Rects, VerticalLineKeepsTheLockAsItFoundIt) {
+  GFXTEST_SKIP_WITHOUT_MMX_STATE();
   Pixels mem(12 + 2 * kGuard, 0);
   const GFXSurface s = surface(mem, 4, 3, 0x01010101, GFXMODE_ADD);
   const GFXRect r{1, 0, 1, 2};

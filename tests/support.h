@@ -63,6 +63,13 @@ inline bool host_has_sse() {
     if ((sse) && !::gfxtest::host_has_sse()) GTEST_SKIP() << "no SSE on this processor"; \
   } while (0)
 
+// Skips the rest of a test that watches the MMX state, on a processor that
+// has none.
+#define GFXTEST_SKIP_WITHOUT_MMX_STATE()                                            \
+  do {                                                                              \
+    if (!::gfxtest::kHasMmxState) GTEST_SKIP() << "no MMX state on this processor"; \
+  } while (0)
+
 // Every test starts and ends with all three switches clear.
 class Switches : public ::testing::Test {
  protected:

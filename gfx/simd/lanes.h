@@ -92,6 +92,26 @@ inline V128 nonzero_else(V128 s, V128 d) {
 }
 #endif
 
+#if defined(GFX_LANES_NEON)
+// Sixteen bytes in a NEON register; loads and stores take any alignment.
+// The lanes never stream (streams_lane): stream is a plain store, which
+// needs no fence.
+struct V128 {
+  uint8x16_t v;
+  static constexpr size_t kPixels = 4;
+  static V128 load(const void* p) { return {vld1q_u8(static_cast<const uint8_t*>(p))}; }
+  static V128 splat(uint32_t c) { return {vreinterpretq_u8_u32(vdupq_n_u32(c))}; }
+  void store(void* p) const { vst1q_u8(static_cast<uint8_t*>(p), v); }
+  void stream(void* p) const { store(p); }
+};
+inline V128 adds_u8(V128 a, V128 b) { return {vqaddq_u8(a.v, b.v)}; }
+inline V128 subs_u8(V128 a, V128 b) { return {vqsubq_u8(a.v, b.v)}; }
+inline V128 select(V128 m, V128 a, V128 b) { return {vbslq_u8(m.v, a.v, b.v)}; }
+inline V128 nonzero_else(V128 s, V128 d) {
+  return select({vreinterpretq_u8_u32(vceqzq_u32(vreinterpretq_u32_u8(s.v)))}, d, s);
+}
+#endif
+
 #if defined(GFX_LANES_64)
 // An MMX register's bytes at any address, for loads and stores.
 typedef __m64 m64_any __attribute__((__aligned__(1), __may_alias__));
@@ -194,10 +214,11 @@ struct Lanes {};
 // The lanes of each kind of path: Wide for the MMX paths (and the exports
 // that always run wide), SseWide for the integer-SSE paths, Plain for the
 // plain paths. Below the 128-bit rungs a plain path keeps to the general
-// registers and an MMX path to MMX; from SSE2 up every path may use them all.
+// registers and an MMX path to MMX; from SSE2 up, and on NEON, every path
+// may use them all.
 #if defined(GFX_LANES_256)
 using Wide = Lanes<V256, V128, Px>;
-#elif defined(GFX_LANES_128)
+#elif defined(GFX_HAS_V128)
 using Wide = Lanes<V128, Px>;
 #elif defined(GFX_LANES_64)
 using Wide = Lanes<V64, V64x1>;
@@ -213,6 +234,9 @@ using Plain = Wide;
 // For kernels that load one element at a time (table look-ups, gathers, all
 // on plain-only exports): independent scalar loads into one 128-bit
 // register beat the gather instructions, which are slow on many processors.
+// On NEON, moving each element between the lanes and the general registers
+// costs more than it saves (2.6 times the instructions of the look-up in
+// general registers), so the general registers do it all.
 #if defined(GFX_LANES_128)
 using GatherLanes = Lanes<V128, Px>;
 #else
@@ -240,8 +264,9 @@ constexpr auto pairwise(Lanes<V, Vs...> l) {
 }
 
 // Whether the widest lane of a list may stream (a non-temporal store of
-// the whole lane): the 128- and 256-bit lanes, and the integer-SSE paths'
-// pairs. A lane type that says so itself (kStreams) is taken at its word.
+// the whole lane): the x86 128- and 256-bit lanes, and the integer-SSE
+// paths' pairs; never the NEON lanes. A lane type that says so itself (kStreams) is taken at its
+// word.
 template <class V>
 constexpr bool streams_lane() {
   if constexpr (requires { V::kStreams; }) {

@@ -39,8 +39,8 @@ struct FillOp {
   }
 };
 
-#if defined(GFX_LANES_128) && !defined(GFX_LANES_256)
-// The SSE2 form of masked_word for one colour over n pixels, 4 <= n <= 32,
+#if defined(GFX_HAS_V128) && !defined(GFX_LANES_256)
+// The SSE2 (and NEON) form of masked_word for one colour over n pixels, 4 <= n <= 32,
 // with the bits from n up clear: each group of eight pixels takes eight
 // stores of the colour through kSpreadLanes, with no branch on its bits,
 // and a group with no bit set stores to a scratch buffer instead. A word
@@ -71,7 +71,7 @@ inline void spread_fill(uint32_t* p, uint32_t word, unsigned n, uint32_t c) {
 // that another thread changes meanwhile keeps that change, and one on a page
 // that may not be written is left alone. With AVX2, groups of eight and then
 // four inside the n pixels are loaded whole and stored under a lane mask;
-// with SSE2, which has no cached masked store, one colour over n >= 4
+// with SSE2 and NEON, which have no cached masked store, one colour over n >= 4
 // pixels goes through spread_fill (eight stores a group of eight, none under
 // a clear bit, and no branch on the bits), and other ops take each group of
 // eight with a bit set through the lanes and the same eight stores, and a
@@ -100,7 +100,7 @@ inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n,
   }
   word = g < 32 ? word >> g : 0;
   p += g;
-#elif defined(GFX_LANES_128)
+#elif defined(GFX_HAS_V128)
   if constexpr (std::is_same_v<Op, FillOp>) {
     if (n >= 4) {
       spread_fill(p, word, n, op.fill);
@@ -139,6 +139,11 @@ inline void masked_word(uint32_t* p, uint32_t word, [[maybe_unused]] unsigned n,
     uint32_t v;
     std::memcpy(&v, q, sizeof v);
     v = uint32_t(_mm_cvtsi128_si32(op(V128{_mm_cvtsi32_si128(int(v))}).v));
+    std::memcpy(q, &v, sizeof v);
+#elif defined(GFX_LANES_NEON)
+    uint32_t v;
+    std::memcpy(&v, q, sizeof v);
+    v = vgetq_lane_u32(vreinterpretq_u32_u8(op(V128{vreinterpretq_u8_u32(vdupq_n_u32(v))}).v), 0);
     std::memcpy(q, &v, sizeof v);
 #else
     op(Px::load(q)).store(q);
@@ -202,6 +207,22 @@ inline int64_t first_byte(const char* s, size_t n, char c) {
     if (i == n) return -1;
     const uint32_t m = hits(n - 16) >> (i - (n - 16));
     return m ? int64_t(i) + __builtin_ctz(m) : -1;
+  }
+#endif
+#if defined(GFX_LANES_NEON)
+  if (n >= 16) {
+    // NEON has no byte mask: narrowing each 16-bit lane of the compare by 4
+    // bits leaves a nibble per byte, 0xF where it matched.
+    const uint8x16_t k = vdupq_n_u8(uint8_t(c));
+    const auto hits = [&](size_t at) {
+      const uint8x16_t eq = vceqq_u8(vld1q_u8(reinterpret_cast<const uint8_t*>(s + at)), k);
+      return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(eq), 4)), 0);
+    };
+    for (; i + 16 <= n; i += 16)
+      if (const uint64_t m = hits(i)) return int64_t(i) + __builtin_ctzll(m) / 4;
+    if (i == n) return -1;
+    const uint64_t m = hits(n - 16) >> (4 * (i - (n - 16)));
+    return m ? int64_t(i) + __builtin_ctzll(m) / 4 : -1;
   }
 #endif
   for (; i < n; ++i)

@@ -165,6 +165,24 @@ inline void pack24_four_groups(const uint32_t* src, uint8_t* out) {
 }
 #endif
 
+#if defined(GFX_LANES_NEON)
+// Four groups, 64 bytes read first, into 48: the loads take the pixels'
+// bytes apart (byte k of every pixel in register k), and the stores put
+// bytes 0 to 2 back together three by three. Byte 0 of each pixel but a
+// group's first takes the byte 3 before it.
+inline void pack24_four_groups(const uint32_t* src, uint8_t* out) {
+  static constexpr uint8_t kCarried[16] = {0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF,
+                                           0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF};
+  const uint8x16x4_t b = vld4q_u8(reinterpret_cast<const uint8_t*>(src));
+  const uint8x16_t before = vandq_u8(vextq_u8(vdupq_n_u8(0), b.val[3], 15), vld1q_u8(kCarried));
+  uint8x16x3_t r;
+  r.val[0] = vorrq_u8(b.val[0], before);
+  r.val[1] = b.val[1];
+  r.val[2] = b.val[2];
+  vst3q_u8(out, r);
+}
+#endif
+
 #if defined(GFX_LANES_64)
 // The same in MMX registers for two groups, 32 bytes read first, into three
 // 8-byte stores. Each group's pairs p01, p23 become P0 | P1 << 24 | P2 << 48
@@ -342,6 +360,8 @@ inline void pack24_run(uint8_t* out, const uint32_t* src, size_t groups) {
 #endif
 #if defined(GFX_LANES_128)
     if (take(4, pack24_four_groups<>)) continue;
+#elif defined(GFX_LANES_NEON)
+    if (take(4, pack24_four_groups)) continue;
 #endif
 #if defined(GFX_LANES_64)
     if (take(2, pack24_two_groups)) continue;

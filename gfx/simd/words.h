@@ -59,6 +59,86 @@ struct WordsOf<V128> {
 };
 #endif
 
+#if defined(GFX_LANES_NEON)
+// The same lanes in a NEON register, with the x86 instructions' results:
+// the narrowings read each lane as a signed number, the high multiplies
+// keep the upper half of the full 32-bit product, and the shifts by 16 or
+// more give 0 (or the sign).
+struct W128 {
+  uint16x8_t v;
+  static W128 splat(uint16_t c) { return {vdupq_n_u16(c)}; }
+};
+inline int16x8_t signed_lanes(W128 a) { return vreinterpretq_s16_u16(a.v); }
+inline W128 widen_lo(V128 p) { return {vmovl_u8(vget_low_u8(p.v))}; }
+inline W128 widen_hi(V128 p) { return {vmovl_high_u8(p.v)}; }
+inline V128 narrow_us(W128 lo, W128 hi) {
+  return {vqmovun_high_s16(vqmovun_s16(signed_lanes(lo)), signed_lanes(hi))};
+}
+inline V128 narrow_s(W128 lo, W128 hi) {
+  return {vreinterpretq_u8_s8(vqmovn_high_s16(vqmovn_s16(signed_lanes(lo)), signed_lanes(hi)))};
+}
+inline V128 add_wrap_u8(V128 a, V128 b) { return {vaddq_u8(a.v, b.v)}; }
+inline W128 operator+(W128 a, W128 b) { return {vaddq_u16(a.v, b.v)}; }
+inline W128 operator-(W128 a, W128 b) { return {vsubq_u16(a.v, b.v)}; }
+inline W128 operator*(W128 a, W128 b) { return {vmulq_u16(a.v, b.v)}; }
+// The upper halves of the 32-bit products, which are the odd 16-bit lanes
+// of the widening multiplies' results.
+inline W128 mulhi(W128 a, W128 b) {
+  const int16x8_t x = signed_lanes(a), y = signed_lanes(b);
+  const int32x4_t lo = vmull_s16(vget_low_s16(x), vget_low_s16(y)), hi = vmull_high_s16(x, y);
+  return {vreinterpretq_u16_s16(vuzp2q_s16(vreinterpretq_s16_s32(lo), vreinterpretq_s16_s32(hi)))};
+}
+inline W128 mulhi_u(W128 a, W128 b) {
+  const uint32x4_t lo = vmull_u16(vget_low_u16(a.v), vget_low_u16(b.v));
+  const uint32x4_t hi = vmull_high_u16(a.v, b.v);
+  return {vuzp2q_u16(vreinterpretq_u16_u32(lo), vreinterpretq_u16_u32(hi))};
+}
+inline W128 widen_lo_x256(V128 p) { return {vshll_n_u8(vget_low_u8(p.v), 8)}; }
+inline W128 widen_hi_x256(V128 p) { return {vshll_high_n_u8(p.v, 8)}; }
+template <int n>
+inline W128 shr(W128 a) {
+  static_assert(n >= 0 && n <= 16);
+  if constexpr (n == 0)
+    return a;
+  else
+    return {vshrq_n_u16(a.v, n)};
+}
+template <int n>
+inline W128 sar(W128 a) {
+  static_assert(n >= 0 && n <= 16);
+  if constexpr (n == 0)
+    return a;
+  else
+    return {vreinterpretq_u16_s16(vshrq_n_s16(signed_lanes(a), n))};
+}
+// One byte table look-up: word k of each pixel takes that pixel's word i_k.
+template <int i0, int i1, int i2, int i3>
+inline W128 permute_px(W128 a) {
+  static_assert(i0 >= 0 && i0 < 4 && i1 >= 0 && i1 < 4 && i2 >= 0 && i2 < 4 && i3 >= 0 && i3 < 4);
+  constexpr int order[4] = {i0, i1, i2, i3};
+  alignas(16) static constexpr uint8_t index[16] = {
+      uint8_t(2 * order[0]),     uint8_t(2 * order[0] + 1), uint8_t(2 * order[1]),
+      uint8_t(2 * order[1] + 1), uint8_t(2 * order[2]),     uint8_t(2 * order[2] + 1),
+      uint8_t(2 * order[3]),     uint8_t(2 * order[3] + 1), uint8_t(8 + 2 * order[0]),
+      uint8_t(9 + 2 * order[0]), uint8_t(8 + 2 * order[1]), uint8_t(9 + 2 * order[1]),
+      uint8_t(8 + 2 * order[2]), uint8_t(9 + 2 * order[2]), uint8_t(8 + 2 * order[3]),
+      uint8_t(9 + 2 * order[3])};
+  return {vreinterpretq_u16_u8(vqtbl1q_u8(vreinterpretq_u8_u16(a.v), vld1q_u8(index)))};
+}
+template <class V>
+struct WordsOf;
+template <>
+struct WordsOf<V128> {
+  using type = W128;
+};
+// (s * f) >> 8 byte by byte, as scale_u8 below gives it, in one widening
+// byte multiply and one narrowing shift a half.
+inline V128 scale_u8(V128 s, V128 f) {
+  return {vshrn_high_n_u16(vshrn_n_u16(vmull_u8(vget_low_u8(s.v), vget_low_u8(f.v)), 8),
+                           vmull_high_u8(s.v, f.v), 8)};
+}
+#endif
+
 #if defined(GFX_LANES_64)
 // One pixel's four bytes as 16-bit lanes of an MMX register: widen_lo takes
 // pixel 0 of a pair, widen_hi pixel 1. Sse as for M64: mulhi_u and
@@ -295,6 +375,28 @@ inline PixelWords operator-(PixelWords a, PixelWords b) { return {_mm_sub_epi16(
 // High half of the signed 32-bit product of each lane pair.
 inline PixelWords mulhi_i16(PixelWords a, PixelWords b) { return {_mm_mulhi_epi16(a.v, b.v)}; }
 inline PixelWords shl(PixelWords a, int n) { return {_mm_sll_epi16(a.v, _mm_cvtsi32_si128(n))}; }
+#elif defined(GFX_LANES_NEON)
+struct PixelWords {
+  int16x4_t v;
+};
+inline PixelWords widen(uint32_t p) {
+  return {vreinterpret_s16_u16(vget_low_u16(vmovl_u8(vreinterpret_u8_u32(vdup_n_u32(p)))))};
+}
+inline uint32_t narrow_sat(PixelWords w) {
+  return vget_lane_u32(vreinterpret_u32_u8(vqmovun_s16(vcombine_s16(w.v, w.v))), 0);
+}
+inline PixelWords words(uint16_t l0, uint16_t l1, uint16_t l2, uint16_t l3) {
+  const uint16_t l[4] = {l0, l1, l2, l3};
+  return {vreinterpret_s16_u16(vld1_u16(l))};
+}
+inline PixelWords operator+(PixelWords a, PixelWords b) { return {vadd_s16(a.v, b.v)}; }
+inline PixelWords operator-(PixelWords a, PixelWords b) { return {vsub_s16(a.v, b.v)}; }
+inline PixelWords mulhi_i16(PixelWords a, PixelWords b) {
+  return {vshrn_n_s32(vmull_s16(a.v, b.v), 16)};
+}
+inline PixelWords shl(PixelWords a, int n) {
+  return {vshl_s16(a.v, vdup_n_s16(static_cast<int16_t>(n)))};
+}
 #else
 struct PixelWords {
   uint16_t v[4];
