@@ -235,8 +235,8 @@ class Fence {
   Fence& operator=(const Fence&) = delete;
 
  private:
-  void* base_;
-  size_t bytes_;
+  [[maybe_unused]] void* base_;
+  [[maybe_unused]] size_t bytes_;
 };
 
 // ---- Switches and the MMX state ---------------------------------------------
@@ -277,8 +277,9 @@ Mmx probe(F&& call) {
 inline Mmx always() { return Mmx::Released; }
 inline Mmx unless_locked(const Paths& p) { return p.lock ? Mmx::Kept : Mmx::Released; }
 
+// Only x86 has an MMX state: elsewhere there is nothing to check.
 inline void expect_mmx(Mmx got, Mmx want) {
-  if (got != want) {
+  if (gfxtest::kHasMmxState && got != want) {
     std::fprintf(stderr, "MMX state %s, want %s\n", got == Mmx::Released ? "released" : "in use",
                  want == Mmx::Released ? "released" : "in use");
     fail("MMX state");
@@ -298,8 +299,8 @@ inline void expect_mmx_through_allocator([[maybe_unused]] Mmx got, [[maybe_unuse
 
 // The switches as the exports see them, told apart by results: the wide
 // pixel add reaches byte 3, the monotone's byte 3 differs on each path, and
-// a locked row add leaves the MMX state in use. A call that changed a switch
-// shows up here.
+// on x86 a locked row add leaves the MMX state in use. A call that changed a
+// switch shows up here.
 inline void expect_switches(const Paths& p) {
   uint32_t px = 0x10000000;
   GFXPset(&px, 0x01000000, GFXMODE_ADD);
@@ -310,7 +311,8 @@ inline void expect_switches(const Paths& p) {
   const uint32_t mono = p.sse ? 0x7F5F5F5F : p.mmx ? 0x5F5F5F5F : 0x805F5F5F;
   expect(px == (p.mmx ? 0x11000000u : 0x10000000u), "MMX switch changed by the call");
   expect(pair[0] == mono, "SSE switch changed by the call");
-  expect(lock == (p.lock ? Mmx::Kept : Mmx::Released), "lock changed by the call");
+  if (gfxtest::kHasMmxState)
+    expect(lock == (p.lock ? Mmx::Kept : Mmx::Released), "lock changed by the call");
 }
 
 // ---- rand -------------------------------------------------------------------
