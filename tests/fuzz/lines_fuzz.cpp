@@ -30,6 +30,12 @@ void line(Input& in) {
   const int32_t extra = in.in(0, 3);  // only pitch / 4, truncated toward zero, counts
   if (kind == Kind::Solid) s.pitch = down ? 4 * step - extra : 4 * step + extra;
   if (kind != Kind::Solid) s.width = step;
+#ifdef GFX_CHECKED
+  // The checked build reads the bounds too, and checks the end points and
+  // the pitch against them.
+  s.height = height;
+  if (kind == Kind::Solid) s.width = width;
+#endif
   if (kind == Kind::Blended) s.alpha = in.u8() < 200 ? in.in(0, 255) : int32_t(in.u32());
   ctx.add("width", width);
   ctx.add("height", height);
