@@ -26,6 +26,14 @@ foreach(tool ar nm objdump readelf ranlib strip)
   find_program(CMAKE_${TOOL} ${GFX_TARGET_TRIPLE}-${tool})
 endforeach()
 set(CMAKE_FIND_ROOT_PATH ${GFX_TARGET_SYSROOT})
+# Debian's arm64 packages (after dpkg --add-architecture arm64), such as
+# libxcb1-dev:arm64 and libx11-dev:arm64, install beside the host's: their
+# libraries in /usr/lib/aarch64-linux-gnu, their headers in /usr/include.
+set(GFX_TARGET_MULTIARCH_LIB /usr/lib/${GFX_TARGET_TRIPLE})
+if(IS_DIRECTORY ${GFX_TARGET_MULTIARCH_LIB})
+  list(APPEND CMAKE_FIND_ROOT_PATH /)
+  add_link_options(-Wl,-rpath-link,${GFX_TARGET_MULTIARCH_LIB})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -34,5 +42,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # and libraries in the cross sysroot.
 find_program(GFX_QEMU_AARCH64 qemu-aarch64)
 if(GFX_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${GFX_QEMU_AARCH64} -L ${GFX_TARGET_SYSROOT})
+  if(IS_DIRECTORY ${GFX_TARGET_MULTIARCH_LIB})
+    # The target's loader finds the arm64 packages' libraries only when told
+    # where both sets are (scripts/qemu-aarch64-run.sh).
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/qemu-aarch64-run.sh
+      ${GFX_QEMU_AARCH64} ${GFX_TARGET_SYSROOT} ${GFX_TARGET_MULTIARCH_LIB})
+  else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${GFX_QEMU_AARCH64} -L ${GFX_TARGET_SYSROOT})
+  endif()
 endif()

@@ -17,6 +17,7 @@ packages=(
   wine wine64 wine32:i386                  # which runs the Windows tests
   qemu-user      # the 32-bit floor build's tests on older processor models (qemu-i386 -cpu pentium2), the AArch64 build's tests
   binutils-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross  # the AArch64 build, compiled by clang (g++-multilib conflicts with g++-aarch64-linux-gnu)
+  libxcb1-dev:arm64 libx11-dev:arm64      # its window opacity and X11 tests (arm64 packages beside the host's)
   valgrind       # memory checks of the tests (scripts/valgrind.sh)
   clang libclang-rt-14-dev                 # the fuzz targets: libFuzzer and the sanitizers
   clang-format   # the formatting check (scripts/lint.sh)
@@ -41,9 +42,11 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-# wine32 is an i386 package.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-fi
+# wine32 is an i386 package, the AArch64 build's X11 libraries arm64 ones.
+for arch in i386 arm64; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    dpkg --add-architecture "$arch"
+  fi
+done
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
