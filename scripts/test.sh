@@ -64,19 +64,32 @@ build_one() {
     || { cat "$dir.configure.log"; return 1; }
   stamp_of "$c" "$dir" >"$dir.stamp"
   [ -z "${GFX_TEST_CONFIGURE_ONLY:-}" ] || return 0
-  cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; return 1; }
+  cmake --build "$dir" >"$dir.build.log" 2>&1 || { cat "$dir.build.log"; return 1; }
 }
 
 # The configurations build side by side (GoogleTest's one large source file
-# would otherwise serialise them), then test one after the other.
-pids=()
-for c in "${configs[@]}"; do
-  build_one "$c" &
-  pids+=($!)
-done
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || { echo "build of ${configs[$i]} failed"; exit 1; }
-done
+# would otherwise serialise them), drawing on one pool of compile jobs, so
+# that a machine with many cores does not run a full set per configuration
+# at once and run out of memory: make's job server hands the slots out, and
+# every configuration's own make takes them from it. The pool is the number
+# of cores, or one job for each 1.5 GiB of free memory if that is fewer.
+mem_kib=$(sed -n 's/^MemAvailable: *\([0-9]*\) kB/\1/p' /proc/meminfo)
+by_mem=$(( ${mem_kib:-0} / 1572864 ))
+[ "$by_mem" -ge 1 ] || by_mem=1
+[ "$jobs" -le "$by_mem" ] || jobs=$by_mem
+export root
+export -f build_one flags_for stamp_of
+plan=$(mktemp)
+trap 'rm -f "$plan"' EXIT
+{
+  echo "SHELL := $(command -v bash)"
+  echo ".PHONY: all ${configs[*]}"
+  echo "all: ${configs[*]}"
+  for c in "${configs[@]}"; do
+    printf '%s:\n\t+@build_one %s || { echo "build of %s failed"; exit 1; }\n' "$c" "$c" "$c"
+  done
+} >"$plan"
+make -s -k -j "$jobs" -f "$plan" all || exit 1
 [ -z "${GFX_TEST_CONFIGURE_ONLY:-}" ] || exit 0
 
 passed=0 failed=0 bad=()
