@@ -27,7 +27,7 @@
 
 /* This header's version; the build takes the library's version from here. */
 #define GFX_VERSION_MAJOR 1
-#define GFX_VERSION_MINOR 1
+#define GFX_VERSION_MINOR 2
 #define GFX_VERSION_PATCH 0
 
 #if defined(GFX_BUILDING_LIBRARY) && defined(__GNUC__) && !defined(_WIN32)

@@ -6,4 +6,4 @@ GFX_VERSION_* macros of gfx/gfx.h, which the shared library's file name
 carries), so one release is one number.
 """
 
-__version__ = "1.1.0"
+__version__ = "1.2.0"
