@@ -21,6 +21,7 @@ packages=(
   valgrind       # memory checks of the tests (scripts/valgrind.sh)
   clang libclang-rt-14-dev                 # the fuzz targets: libFuzzer and the sanitizers
   clang-format   # the formatting check (scripts/lint.sh)
+  lld llvm       # the Windows release archives: llvm-dlltool's gfx.lib, and lld-link for their MSVC-mode host
   libfreetype-dev                          # gfx_font reads font files through FreeType
   fonts-dejavu-core fonts-terminus xfonts-terminus  # the fonts of its tests and the showcase: TrueType and PCF
   python3-numpy python3-pytest             # the Python package (python/) and its tests
