@@ -75,7 +75,7 @@ pack() {
   llvm-dlltool -m "$machine" -d gfx/gfx.def -l "$stage/$top/lib/gfx.lib"
   cp gfx/gfx.h "$stage/$top/include/gfx/"
   cp LICENSE CHANGELOG.md docs/API.md "$stage/$top/"
-  python3 - "$stage" "$top" "$out/$top.zip" "$platform" "$title" "$version" <<'EOF'
+  /usr/bin/python3 - "$stage" "$top" "$out/$top.zip" "$platform" "$title" "$version" <<'EOF'
 import os, sys, time, zipfile
 
 stage, top, dest, platform, title, version = sys.argv[1:7]
