@@ -27,6 +27,9 @@ packages=(
   python3-numpy python3-pytest             # the Python package (python/) and its tests
   python3-pytest-benchmark                 # its per-call overhead benchmark (python/bench)
   python3-venv python3-setuptools          # which are installed with pip into a virtual environment
+  debhelper dh-python pybuild-plugin-pyproject  # the Debian packages (debian/, scripts/release_deb.sh)
+  lintian                                  # which checks them
+  mmdebstrap                               # and a fresh bookworm root to install them in (scripts/release_deb_test.sh)
 )
 
 missing=()
