@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds gfx's Debian packages (libgfx1, libgfx-dev, libgfx-font1,
 # libgfx-font-dev, python3-gfx) from the files git tracks, as they are in
-# the working tree, copied to build/release/; copies the five .deb files
+# the working tree, copied to build/release/deb/; copies the five .deb files
 # into OUT and checks them with lintian, whose errors fail the script and
 # whose warnings are printed. debian/changelog is written for the build:
 # the version of gfx/gfx.h, dated by that version's entry in CHANGELOG.md,
@@ -37,7 +37,7 @@ jobs=$(nproc)
 
 # The tracked files as they are now (a tracked file deleted from the
 # working tree is left out).
-release=$(pwd)/build/release
+release=$(pwd)/build/release/deb
 src="$release/gfx-$version"
 rm -rf "$release"
 mkdir -p "$src"
@@ -59,7 +59,7 @@ echo "release: building gfx $version for $arch (SOURCE_DATE_EPOCH=$SOURCE_DATE_E
 if ! (cd "$src" && PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg-buildpackage -us -uc -b -j"$jobs") \
   >"$release/build.log" 2>&1; then
   tail -n 80 "$release/build.log"
-  echo "release: dpkg-buildpackage failed (the whole log: build/release/build.log)" >&2
+  echo "release: dpkg-buildpackage failed (the whole log: build/release/deb/build.log)" >&2
   exit 1
 fi
 

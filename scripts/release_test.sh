@@ -39,7 +39,7 @@ scripts/release.sh --check
 # Two releases, the second beside the first: the same files, the same bytes.
 echo "--- two releases of one commit"
 scripts/release.sh "$dist"
-again=build/release/again
+again=build/release-again
 rm -rf "$again"
 scripts/release.sh "$again" >"$work/again.log" 2>&1 || { cat "$work/again.log"; fail "the second release failed"; }
 (cd "$dist" && ls) >"$work/first"
