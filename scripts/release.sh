@@ -20,22 +20,9 @@ if [ "${1:-}" = --check ]; then
 fi
 out=${1:-dist}
 
-version=$(sed -n 's/^#define GFX_VERSION_\(MAJOR\|MINOR\|PATCH\) \+\([0-9]\+\)$/\2/p' gfx/gfx.h | paste -sd.)
-case "$version" in
-  *.*.*) ;;
-  *) echo "release: gfx/gfx.h does not give a version (GFX_VERSION_MAJOR, _MINOR, _PATCH)" >&2; exit 1 ;;
-esac
-entry=$(grep -E "^## ${version//./\\.}( |$)" CHANGELOG.md || true)
-if [ -z "$entry" ]; then
-  echo "release: CHANGELOG.md has no entry for $version" >&2
-  exit 1
-fi
-day=$(sed -n 's/^## [0-9.]* (\([0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}\))$/\1/p' <<<"$entry")
-if [ -z "$day" ] || ! date -u -d "$day" +%s >/dev/null 2>&1; then
-  echo "release: the CHANGELOG.md entry '$entry' has no date (## $version (YYYY-MM-DD))" >&2
-  exit 1
-fi
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(date -u -d "$day" +%s)}
+# shellcheck source=scripts/release_common.sh
+. scripts/release_common.sh
+release_date
 echo "release: gfx $version of $day (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
 [ -z "$check_only" ] || exit 0
 

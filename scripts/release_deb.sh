@@ -21,15 +21,10 @@ out=$(cd "$1" && pwd)
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-version=$(sed -nE 's/^#define GFX_VERSION_(MAJOR|MINOR|PATCH) +([0-9]+)$/\2/p' gfx/gfx.h | paste -sd.)
-[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "release: no version in gfx/gfx.h" >&2; exit 1; }
-date=$(sed -nE "s/^## ${version//./\\.} \(([0-9]{4}-[0-9]{2}-[0-9]{2})\)$/\1/p" CHANGELOG.md)
-if [ "$(wc -w <<<"$date")" -ne 1 ]; then
-  echo "release: CHANGELOG.md has no one entry '## $version (YYYY-MM-DD)'" >&2
-  exit 1
-fi
+# shellcheck source=scripts/release_common.sh
+. scripts/release_common.sh
+release_date
 maintainer=$(sed -n 's/^Maintainer: *//p' debian/control)
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(date -u -d "$date" +%s)}
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }noddebs"
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 jobs=$(nproc)
@@ -50,7 +45,7 @@ gfx ($version) unstable; urgency=medium
   * gfx $version: the changes are listed in CHANGELOG.md
     (/usr/share/doc/libgfx-dev/CHANGELOG.md.gz).
 
- -- $maintainer  $(date -u -R -d "$date")
+ -- $maintainer  $(date -u -R -d "$day")
 END
 
 echo "release: building gfx $version for $arch (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
@@ -63,13 +58,9 @@ if ! (cd "$src" && PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg-buildpackage -us -uc 
   exit 1
 fi
 
-debs=()
-for p in libgfx1 libgfx-dev libgfx-font1 libgfx-font-dev; do
-  debs+=("${p}_${version}_$arch.deb")
-done
-debs+=("python3-gfx_${version}_all.deb")
+release_debs "$release"
 for deb in "${debs[@]}"; do
-  [ -f "$release/$deb" ] || { echo "release: $deb was not built" >&2; exit 1; }
+  [ -f "$deb" ] || { echo "release: $(basename "$deb") was not built" >&2; exit 1; }
 done
 # The Python package loads the system's library and carries none.
 if dpkg-deb -c "$release/python3-gfx_${version}_all.deb" | grep -E '\.(so|dll)(\.|$)'; then
@@ -80,6 +71,6 @@ fi
 echo "release: lintian"
 lintian --fail-on error "$release/gfx_${version}_$arch.changes"
 for deb in "${debs[@]}"; do
-  cp "$release/$deb" "$out/"
-  echo "release: $out/$deb ($(stat -c %s "$out/$deb") bytes)"
+  cp "$deb" "$out/"
+  echo "release: $out/$(basename "$deb") ($(stat -c %s "$deb") bytes)"
 done

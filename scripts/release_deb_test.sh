@@ -18,13 +18,10 @@ dist=$(cd "$1" && pwd)
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-version=$(sed -nE 's/^#define GFX_VERSION_(MAJOR|MINOR|PATCH) +([0-9]+)$/\2/p' gfx/gfx.h | paste -sd.)
-arch=$(dpkg --print-architecture)
-debs=()
-for p in libgfx1 libgfx-dev libgfx-font1 libgfx-font-dev; do
-  debs+=("$dist/${p}_${version}_$arch.deb")
-done
-debs+=("$dist/python3-gfx_${version}_all.deb")
+# shellcheck source=scripts/release_common.sh
+. scripts/release_common.sh
+release_version
+release_debs "$dist"
 for deb in "${debs[@]}"; do
   [ -f "$deb" ] || { echo "release test: no $deb" >&2; exit 1; }
 done

@@ -24,7 +24,7 @@ for heading in "" "## 9.9.9" "## 9.9.9 (someday)" "## 9.9.9 (2026-13-45)" "## 9.
   tree="$work/refuse"
   rm -rf "$tree"
   mkdir -p "$tree/gfx" "$tree/scripts"
-  cp scripts/release.sh "$tree/scripts/"
+  cp scripts/release.sh scripts/release_common.sh "$tree/scripts/"
   sed -e 's/^\(#define GFX_VERSION_MAJOR\) .*/\1 9/' -e 's/^\(#define GFX_VERSION_MINOR\) .*/\1 9/' \
     -e 's/^\(#define GFX_VERSION_PATCH\) .*/\1 9/' gfx/gfx.h >"$tree/gfx/gfx.h"
   printf '# Changelog\n\n%s\n\n- something\n' "$heading" >"$tree/CHANGELOG.md"

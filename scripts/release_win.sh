@@ -19,16 +19,9 @@ out=$(cd "$1" && pwd)
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-part() { sed -n "s/^#define GFX_VERSION_$1 \([0-9][0-9]*\)\$/\1/p" gfx/gfx.h; }
-version=$(part MAJOR).$(part MINOR).$(part PATCH)
-[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "release: no version in gfx/gfx.h" >&2; exit 1; }
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  day=$(sed -n "s/^## ${version//./\\.} (\([0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}\))\$/\1/p" CHANGELOG.md)
-  [ -n "$day" ] || { echo "release: CHANGELOG.md has no dated entry '## $version (YYYY-MM-DD)'" >&2; exit 1; }
-  SOURCE_DATE_EPOCH=$(date -u -d "$day 00:00:00" +%s)
-fi
-[[ $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]] || { echo "release: SOURCE_DATE_EPOCH is not a number of seconds" >&2; exit 1; }
-export SOURCE_DATE_EPOCH
+# shellcheck source=scripts/release_common.sh
+. scripts/release_common.sh
+release_date
 
 # The compiler and linker flags are the project's alone: none from the
 # environment.
