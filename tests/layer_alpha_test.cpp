@@ -147,17 +147,20 @@ struct Meeting {
 };
 Meeting meet;
 thread_local int threadNumber = 0;  // 1 or 2 on the two threads, 0 on the test's own
-thread_local Calls ownCalls;
+// The calls of the thread, kept by the thread itself: a thread_local with a
+// destructor would be unsafe under MinGW, whose threads free such storage at
+// exit in no fixed order with the destructors.
+thread_local Calls* ownCalls = nullptr;
 
 int32_t GFX_SYSTEM_CALL set_own_layered(GFXWindow w, uint32_t key, uint8_t alpha, uint32_t flags) {
-  ownCalls.push_back(call("set_layered %ld key %ld alpha %ld flags %ld", id(w), long(key),
-                          long(alpha), long(flags)));
+  ownCalls->push_back(call("set_layered %ld key %ld alpha %ld flags %ld", id(w), long(key),
+                           long(alpha), long(flags)));
   return 1;
 }
 
 const Platform meeting{
     [](const char* name) -> void* {
-      ownCalls.push_back(std::string("find_module ") + name);
+      ownCalls->push_back(std::string("find_module ") + name);
       std::unique_lock<std::mutex> hold(meet.m);
       ++meet.inFindModule;
       meet.changed.notify_all();
@@ -169,21 +172,21 @@ const Platform meeting{
       return found ? &rec.moduleToken : nullptr;
     },
     [](void* module, const char* name) -> SetLayeredAttributes {
-      ownCalls.push_back(std::string("find_function ") + name +
-                         (module == &rec.moduleToken ? "" : " in another module"));
+      ownCalls->push_back(std::string("find_function ") + name +
+                          (module == &rec.moduleToken ? "" : " in another module"));
       return set_own_layered;
     },
     [](GFXWindow w, int32_t index) -> uint32_t {
-      ownCalls.push_back(call("get_style %ld %ld", id(w), index));
+      ownCalls->push_back(call("get_style %ld %ld", id(w), index));
       return 0x100;
     },
     [](GFXWindow w, int32_t index, uint32_t style) {
-      ownCalls.push_back(call("set_style %ld %ld 0x%lx", id(w), index, long(style)));
+      ownCalls->push_back(call("set_style %ld %ld 0x%lx", id(w), index, long(style)));
     },
     [](GFXWindow w, uint32_t flags) {
-      ownCalls.push_back(call("redraw %ld 0x%lx", id(w), long(flags)));
+      ownCalls->push_back(call("redraw %ld 0x%lx", id(w), long(flags)));
     },
-    [] { ownCalls.push_back("commit"); },
+    [] { ownCalls->push_back("commit"); },
 };
 
 Calls layered(long w, long alpha) {
@@ -204,8 +207,11 @@ class FirstCallsAtOnce : public ::testing::Test {
     std::vector<Calls> made(2);
     auto first_call = [&](int number) {
       threadNumber = number;
+      Calls mine;
+      ownCalls = &mine;
       set_layer_alpha(meeting, cache_, window(uintptr_t(number)), 10 * number);
-      made[size_t(number - 1)] = ownCalls;
+      made[size_t(number - 1)] = mine;
+      ownCalls = nullptr;
       const std::lock_guard<std::mutex> hold(meet.m);
       if (number == 1) meet.firstCallDone = true;
       meet.changed.notify_all();
@@ -223,9 +229,11 @@ class FirstCallsAtOnce : public ::testing::Test {
   }
   // A later call, from the test's own thread.
   Calls run_later() {
-    ownCalls.clear();
+    Calls mine;
+    ownCalls = &mine;
     set_layer_alpha(meeting, cache_, window(3), 30);
-    return ownCalls;
+    ownCalls = nullptr;
+    return mine;
   }
   LookupCache cache_;
 };
